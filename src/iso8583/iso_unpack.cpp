@@ -112,7 +112,7 @@ struct FieldUnpacker {
       size += 8;
       for (int bit = 0; bit < 64; ++bit) {
         if ((bits[size - 8 + bit / 8] & (0x80u >> (bit % 8))) == 0) continue;
-        int n = static_cast<int>(size) - 8 + bit + 1;
+        int n = static_cast<int>(size - 8) * 8 + bit + 1;
         if (n > ISO_MAX_FIELD) {
           return report(error, index, ISO_FAIL, "bitmap announces field %d", n);
         }
