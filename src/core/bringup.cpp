@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "security/pinpad.h"
 #include "storage/database.h"
 #include "ui/screen.h"
 
@@ -140,7 +141,7 @@ int loadDevice() {
   messageOnRow(64, 3);
 
   // 12. Default keys.
-  TRACE("loadDevice::writeStartupDefaultKeys[%d]", writeStartupDefaultKeys());
+  writeStartupDefaultKeys();
 
   // 13. Model check.
   messageOnRow(318, 3);

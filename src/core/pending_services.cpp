@@ -21,5 +21,4 @@ int shortcutMenu() { return notThereYet("shortcutMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
 int connectionSetup(int) { return notThereYet("connectionSetup"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }
-int writeStartupDefaultKeys() { return notThereYet("writeStartupDefaultKeys"); }
 void drawStatusBar(int) { notThereYet("drawStatusBar"); }

@@ -21,7 +21,5 @@ int clearMenu();
 int connectionSetup(int gprsFirst);
 // Recovery of the last transaction.
 int checkLastTransactionStatus(int connect);
-// The two default keys written at every start.
-int writeStartupDefaultKeys();
 
 #endif
