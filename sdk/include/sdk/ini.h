@@ -24,7 +24,8 @@ int sdkIniGetKeyName(SdkIni* handle, const char* section, int index, char* out);
 // when the key is missing. Returns the value's length, or a negative code.
 int sdkIniGetKeyValue(SdkIni* handle, const char* section, const char* key, char* out);
 
-// Sets a value: a positive result on success, -1 when the section is missing, -2 when the key is.
+// Sets a value: a positive result on success; -1 when the section is missing (nothing changes);
+// -2 when the key was missing: it has been added with the value, and a second call succeeds.
 int sdkIniAddKeyValue(SdkIni* handle, const char* section, const char* key, const char* value,
                       const char* comment);
 int sdkIniAddSection(SdkIni* handle, const char* section, const char* comment);

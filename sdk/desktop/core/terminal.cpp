@@ -1,0 +1,187 @@
+// Bring-up of the emulated terminal: options, the terminal root and its seeding, terminal time.
+#include "core/terminal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <sdk.h>
+
+#include "core/frontend.h"
+
+namespace fs = std::filesystem;
+
+namespace termsdk {
+namespace {
+
+Options g_options;
+std::atomic<bool> g_started{false};
+std::mutex g_startMutex;
+const auto g_epoch = std::chrono::steady_clock::now();
+
+// Files of res/ that are not terminal resources.
+bool isSeedable(const fs::path& p) {
+  std::string name = p.filename().string();
+  auto endsWith = [&](const char* suffix) {
+    std::string s(suffix);
+    return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+  };
+  return name != "CMakeLists.txt" && name != "device.ini" && name.rfind('.', 0) != 0 &&
+         !endsWith(".cmake") && !endsWith(".ninja");
+}
+
+void seedFolder(const std::string& from, const fs::path& to) {
+  std::error_code ec;
+  if (from.empty() || !fs::is_directory(from, ec)) return;
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    if (!entry.is_regular_file(ec) || !isSeedable(entry.path())) continue;
+    fs::path target = to / entry.path().filename();
+    if (fs::exists(target, ec)) continue;   // a file in the root is never overwritten
+    fs::copy_file(entry.path(), target, ec);
+  }
+}
+
+std::string defaultRoot() {
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.payterm";
+}
+
+void parseOptions(int argc, char** argv) {
+  Options o;
+  o.program = argc > 0 && argv[0] ? argv[0] : "payterm";
+  for (int i = 0; i < argc; ++i) o.args.push_back(argv[i] ? argv[i] : "");
+  o.root = defaultRoot();
+#ifdef TERMSDK_DEFAULT_RES_DIR
+  o.resDir = TERMSDK_DEFAULT_RES_DIR;
+#endif
+#ifdef TERMSDK_GENERATED_RES_DIR
+  o.generatedResDir = TERMSDK_GENERATED_RES_DIR;
+#endif
+  bool headlessAsked = false, windowAsked = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i] ? argv[i] : "";
+    auto next = [&](std::string& into) {
+      if (i + 1 < argc) into = argv[++i];
+    };
+    if (a == "--root") next(o.root);
+    else if (a == "--res") next(o.resDir);
+    else if (a == "--generated-res") next(o.generatedResDir);
+    else if (a == "--headless") headlessAsked = true;
+    else if (a == "--window") windowAsked = true;
+    else if (a == "--no-frontend") o.frontEnd = false;
+    else if (a == "--time-scale") {
+      std::string v;
+      next(v);
+      double scale = std::atof(v.c_str());
+      o.timeScale = scale > 0 ? scale : 1.0;
+    }
+  }
+  const char* display = std::getenv("DISPLAY");
+  bool haveDisplay = display && *display;
+  o.window = !headlessAsked && (windowAsked || haveDisplay);
+  o.headless = !o.window;
+  std::error_code ec;
+  fs::path abs = fs::absolute(o.root, ec);
+  o.root = (ec ? fs::path(o.root) : abs).lexically_normal().string();
+  while (o.root.size() > 1 && o.root.back() == '/') o.root.pop_back();
+  g_options = o;
+}
+
+void prepareRoot() {
+  const Options& o = g_options;
+  std::error_code ec;
+  fs::create_directories(fs::path(o.root) / "mtd0" / "res", ec);
+  fs::create_directories(fs::path(o.root) / "mtd0" / "app", ec);
+  fs::create_directories(fs::path(o.root) / "printer", ec);
+  fs::create_directories(fs::path(o.root) / "ped", ec);
+  ::chmod((o.root + "/ped").c_str(), 0700);
+  seedFolder(o.resDir, fs::path(o.root) / "mtd0" / "res");
+  seedFolder(o.generatedResDir, fs::path(o.root) / "mtd0" / "res");
+  fs::path device = fs::path(o.root) / "device.ini";
+  if (!fs::exists(device, ec) && !o.resDir.empty()) {
+    fs::copy_file(fs::path(o.resDir) / "device.ini", device, ec);
+  }
+}
+
+}  // namespace
+
+void loadPendingEvents();   // events.cpp
+
+bool startTerminal(int argc, char** argv) {
+  std::lock_guard<std::mutex> lock(g_startMutex);
+  if (g_started) return true;
+  parseOptions(argc, argv);
+  prepareRoot();
+  g_started = true;
+  loadPendingEvents();
+  SdkDebugTrace("SDK", "terminal.cpp", "startTerminal", __LINE__,
+                "terminal root %s, time scale %g, front-end %s", g_options.root.c_str(),
+                g_options.timeScale,
+                !g_options.frontEnd ? "none" : (g_options.window ? "window" : "headless"));
+  if (g_options.frontEnd) startFrontEnds();
+  return true;
+}
+
+bool terminalStarted() { return g_started; }
+const Options& options() { return g_options; }
+
+std::string mapPath(const std::string& terminalPath) {
+  if (terminalPath.empty()) return "";
+  fs::path p(terminalPath);
+  for (const auto& part : p) {
+    if (part == "..") return "";
+  }
+  std::string root = g_started ? g_options.root : defaultRoot();
+  if (terminalPath[0] == '/') return root + terminalPath;
+  return root + "/" + terminalPath;
+}
+
+const char* appDirTerminalPath() { return "/mtd0/app/"; }
+
+int64_t terminalTickMs() {
+  auto real = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_epoch);
+  return static_cast<int64_t>(real.count() * g_options.timeScale);
+}
+
+int64_t realMsFor(int64_t terminalMs) {
+  if (terminalMs <= 0) return 0;
+  return static_cast<int64_t>(static_cast<double>(terminalMs) / g_options.timeScale);
+}
+
+void sleepTerminalMs(int64_t ms) {
+  if (ms <= 0) return;
+  auto real = std::chrono::duration<double, std::milli>(static_cast<double>(ms) / g_options.timeScale);
+  std::this_thread::sleep_for(real);
+}
+
+std::string jsonEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+}  // namespace termsdk

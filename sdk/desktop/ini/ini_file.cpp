@@ -1,0 +1,247 @@
+#include "ini/ini_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace termsdk {
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+IniFile IniFile::load(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return IniFile();
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str());
+}
+
+IniFile IniFile::parse(const std::string& text) {
+  IniFile ini;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    std::string line = trim(raw);
+    std::vector<Line>& target = ini.sections_.empty() ? ini.preamble_ : ini.sections_.back().lines;
+    if (line.empty() || line[0] == ';' || line[0] == '#') {
+      target.push_back({false, "", line});
+      continue;
+    }
+    if (line.front() == '[') {
+      size_t close = line.find(']');
+      if (close == std::string::npos) {
+        ini.malformed_.push_back(lineNo);
+        continue;
+      }
+      std::string name = trim(line.substr(1, close - 1));
+      if (ini.find(name) == nullptr) {
+        ini.sections_.push_back({name, {}});
+      } else {
+        // A repeated section continues the first one: move it to the end so keys land in it.
+        for (size_t i = 0; i < ini.sections_.size(); ++i) {
+          if (ini.sections_[i].name == name) {
+            Section s = std::move(ini.sections_[i]);
+            ini.sections_.erase(ini.sections_.begin() + static_cast<long>(i));
+            ini.sections_.push_back(std::move(s));
+            break;
+          }
+        }
+      }
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || ini.sections_.empty()) {
+      ini.malformed_.push_back(lineNo);
+      continue;
+    }
+    std::string key = trim(line.substr(0, eq));
+    std::string value = trim(line.substr(eq + 1));
+    if (key.empty()) {
+      ini.malformed_.push_back(lineNo);
+      continue;
+    }
+    Section& s = ini.sections_.back();
+    if (Line* existing = ini.findKey(s, key)) {
+      existing->text = value;   // the last of repeated keys wins
+    } else {
+      s.lines.push_back({true, key, value});
+    }
+  }
+  return ini;
+}
+
+std::string IniFile::serialize() const {
+  std::string out;
+  for (const auto& l : preamble_) out += l.text + "\n";
+  for (const auto& s : sections_) {
+    out += "[" + s.name + "]\n";
+    for (const auto& l : s.lines) {
+      out += l.isKey ? l.key + "=" + l.text + "\n" : l.text + "\n";
+    }
+  }
+  return out;
+}
+
+bool IniFile::saveAtomically(const std::string& hostPath) const {
+  std::string tmp = hostPath + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, serialize()) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // Sync the folder so the rename itself survives a power cut.
+  std::string dir = hostPath.substr(0, hostPath.find_last_of('/') + 1);
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+IniFile::Section* IniFile::find(const std::string& section) {
+  for (auto& s : sections_)
+    if (s.name == section) return &s;
+  return nullptr;
+}
+
+const IniFile::Section* IniFile::find(const std::string& section) const {
+  for (const auto& s : sections_)
+    if (s.name == section) return &s;
+  return nullptr;
+}
+
+IniFile::Line* IniFile::findKey(Section& s, const std::string& key) {
+  for (auto& l : s.lines)
+    if (l.isKey && l.key == key) return &l;
+  return nullptr;
+}
+
+const std::string* IniFile::sectionName(int index) const {
+  if (index < 0 || index >= sectionCount()) return nullptr;
+  return &sections_[static_cast<size_t>(index)].name;
+}
+
+bool IniFile::hasSection(const std::string& section) const { return find(section) != nullptr; }
+
+int IniFile::keyCount(const std::string& section) const {
+  const Section* s = find(section);
+  if (!s) return -1;
+  int n = 0;
+  for (const auto& l : s->lines) n += l.isKey ? 1 : 0;
+  return n;
+}
+
+const std::string* IniFile::keyName(const std::string& section, int index) const {
+  const Section* s = find(section);
+  if (!s || index < 0) return nullptr;
+  int n = 0;
+  for (const auto& l : s->lines) {
+    if (!l.isKey) continue;
+    if (n++ == index) return &l.key;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> IniFile::value(const std::string& section, const std::string& key) const {
+  const Section* s = find(section);
+  if (!s) return std::nullopt;
+  for (const auto& l : s->lines)
+    if (l.isKey && l.key == key) return l.text;
+  return std::nullopt;
+}
+
+bool IniFile::hasKey(const std::string& section, const std::string& key) const {
+  return value(section, key).has_value();
+}
+
+bool IniFile::addSection(const std::string& section) {
+  if (find(section)) return false;
+  sections_.push_back({section, {}});
+  return true;
+}
+
+bool IniFile::addKey(const std::string& section, const std::string& key) {
+  Section* s = find(section);
+  if (!s) return false;
+  if (Line* l = findKey(*s, key)) {
+    l->text.clear();
+    return true;
+  }
+  s->lines.push_back({true, key, ""});
+  return true;
+}
+
+bool IniFile::setValue(const std::string& section, const std::string& key, const std::string& value) {
+  Section* s = find(section);
+  if (!s) return false;
+  Line* l = findKey(*s, key);
+  if (!l) return false;
+  l->text = value;
+  return true;
+}
+
+void IniFile::put(const std::string& section, const std::string& key, const std::string& value) {
+  addSection(section);
+  Section* s = find(section);
+  if (Line* l = findKey(*s, key)) {
+    l->text = value;
+  } else {
+    s->lines.push_back({true, key, value});
+  }
+}
+
+bool IniFile::removeKey(const std::string& section, const std::string& key) {
+  Section* s = find(section);
+  if (!s) return false;
+  for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
+    if (it->isKey && it->key == key) {
+      s->lines.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IniFile::removeSection(const std::string& section) {
+  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+    if (it->name == section) {
+      sections_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace termsdk

@@ -1,0 +1,63 @@
+// An INI document in memory: sections and keys in file order, comment lines kept where they stood.
+// Shared by the SDK's INI service and by device.ini. Saving is atomic: the text goes to a temporary
+// file beside the target, is synced, and is renamed over it, so a power cut leaves the old file or
+// the new one, never a mix.
+#ifndef TERMSDK_INI_INI_FILE_H
+#define TERMSDK_INI_INI_FILE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace termsdk {
+
+class IniFile {
+ public:
+  // Parses a file from the host file system. A missing file gives an empty document; lines that
+  // are neither a section, a key nor a comment are reported through malformedLines() and dropped.
+  static IniFile load(const std::string& hostPath);
+  static IniFile parse(const std::string& text);
+  std::string serialize() const;
+  bool saveAtomically(const std::string& hostPath) const;
+
+  int sectionCount() const { return static_cast<int>(sections_.size()); }
+  const std::string* sectionName(int index) const;
+  bool hasSection(const std::string& section) const;
+  int keyCount(const std::string& section) const;          // -1 when the section is missing
+  const std::string* keyName(const std::string& section, int index) const;
+  std::optional<std::string> value(const std::string& section, const std::string& key) const;
+  bool hasKey(const std::string& section, const std::string& key) const;
+
+  bool addSection(const std::string& section);              // false when it exists already
+  bool addKey(const std::string& section, const std::string& key);   // empty value
+  // Sets an existing key's value; false when the section or the key is missing.
+  bool setValue(const std::string& section, const std::string& key, const std::string& value);
+  // Sets a value, creating the section and the key when missing.
+  void put(const std::string& section, const std::string& key, const std::string& value);
+  bool removeKey(const std::string& section, const std::string& key);
+  bool removeSection(const std::string& section);
+
+  const std::vector<int>& malformedLines() const { return malformed_; }
+
+ private:
+  struct Line {
+    bool isKey = false;
+    std::string key;     // the key name when isKey
+    std::string text;    // the value when isKey, else the raw comment or blank line
+  };
+  struct Section {
+    std::string name;
+    std::vector<Line> lines;
+  };
+  Section* find(const std::string& section);
+  const Section* find(const std::string& section) const;
+  Line* findKey(Section& s, const std::string& key);
+
+  std::vector<Line> preamble_;        // comments before the first section
+  std::vector<Section> sections_;
+  std::vector<int> malformed_;        // 1-based line numbers
+};
+
+}  // namespace termsdk
+
+#endif

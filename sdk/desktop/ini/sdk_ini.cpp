@@ -1,0 +1,123 @@
+// The SDK's INI service on terminal paths, over IniFile.
+#include <sdk.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/terminal.h"
+#include "ini/ini_file.h"
+
+struct SdkIni {
+  termsdk::IniFile ini;
+};
+
+namespace {
+
+// Copies a name or value into a caller's buffer of the documented size, always terminated.
+void copyOut(char* out, size_t capacity, const std::string& text) {
+  size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+bool valid(const char* s) { return s != nullptr; }
+
+}  // namespace
+
+extern "C" {
+
+SdkIni* sdkIniLoad(const char* path) {
+  if (!valid(path)) return nullptr;
+  std::string host = termsdk::mapPath(path);
+  if (host.empty()) return nullptr;
+  auto handle = std::make_unique<SdkIni>();
+  handle->ini = termsdk::IniFile::load(host);
+  for (int line : handle->ini.malformedLines()) {
+    SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s: line %d is not a section, key or comment; ignored",
+                  path, line);
+  }
+  return handle.release();
+}
+
+int sdkIniSave(SdkIni* handle, const char* path) {
+  if (!handle || !valid(path)) return SDK_PARA_ERR;
+  std::string host = termsdk::mapPath(path);
+  if (host.empty()) return SDK_PARA_ERR;
+  if (!handle->ini.saveAtomically(host)) {
+    SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "cannot save %s", path);
+    return SDK_ERR;
+  }
+  return SDK_OK;
+}
+
+int sdkIniClose(SdkIni* handle) {
+  if (!handle) return SDK_PARA_ERR;
+  delete handle;
+  return SDK_OK;
+}
+
+int sdkIniGetSectionNum(SdkIni* handle) { return handle ? handle->ini.sectionCount() : SDK_PARA_ERR; }
+
+int sdkIniGetSectionName(SdkIni* handle, int index, char* out) {
+  if (!handle || !out) return SDK_PARA_ERR;
+  const std::string* name = handle->ini.sectionName(index);
+  if (!name) return SDK_PARA_ERR;
+  copyOut(out, SDK_INI_NAME_MAX, *name);
+  return SDK_OK;
+}
+
+int sdkIniGetKeyNum(SdkIni* handle, const char* section) {
+  if (!handle || !valid(section)) return SDK_PARA_ERR;
+  return handle->ini.keyCount(section);
+}
+
+int sdkIniGetKeyName(SdkIni* handle, const char* section, int index, char* out) {
+  if (!handle || !valid(section) || !out) return SDK_PARA_ERR;
+  const std::string* name = handle->ini.keyName(section, index);
+  if (!name) return SDK_PARA_ERR;
+  copyOut(out, SDK_INI_NAME_MAX, *name);
+  return SDK_OK;
+}
+
+int sdkIniGetKeyValue(SdkIni* handle, const char* section, const char* key, char* out) {
+  if (!handle || !valid(section) || !valid(key) || !out) return SDK_PARA_ERR;
+  auto value = handle->ini.value(section, key);
+  if (!value) return SDK_ERR;
+  copyOut(out, SDK_INI_VALUE_MAX, *value);
+  return static_cast<int>(std::strlen(out));
+}
+
+int sdkIniAddKeyValue(SdkIni* handle, const char* section, const char* key, const char* value,
+                      const char* /*comment*/) {
+  if (!handle || !valid(section) || !valid(key) || !valid(value)) return SDK_PARA_ERR;
+  if (!handle->ini.hasSection(section)) return -1;
+  if (!handle->ini.hasKey(section, key)) {
+    handle->ini.put(section, key, value);
+    return -2;
+  }
+  handle->ini.setValue(section, key, value);
+  return SDK_OK;
+}
+
+int sdkIniAddSection(SdkIni* handle, const char* section, const char* /*comment*/) {
+  if (!handle || !valid(section) || !*section) return SDK_PARA_ERR;
+  return handle->ini.addSection(section) ? SDK_OK : SDK_ERR;
+}
+
+int sdkIniAddKey(SdkIni* handle, const char* section, const char* key, const char* /*comment*/) {
+  if (!handle || !valid(section) || !valid(key) || !*key) return SDK_PARA_ERR;
+  return handle->ini.addKey(section, key) ? SDK_OK : -1;
+}
+
+int sdkIniRemoveSectionKey(SdkIni* handle, const char* section, const char* key) {
+  if (!handle || !valid(section) || !valid(key)) return SDK_PARA_ERR;
+  return handle->ini.removeKey(section, key) ? SDK_OK : SDK_ERR;
+}
+
+int sdkIniRemoveSection(SdkIni* handle, const char* section) {
+  if (!handle || !valid(section)) return SDK_PARA_ERR;
+  return handle->ini.removeSection(section) ? SDK_OK : SDK_ERR;
+}
+
+}  // extern "C"

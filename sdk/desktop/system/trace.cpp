@@ -1,0 +1,119 @@
+// The debug trace: DIR/trace.log, one line per call (time, tag, file, function, line, message).
+// A tag list and a filter choose what is written; before the list is set every tag is written.
+#include <sdk.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/time.h>
+
+#include "core/terminal.h"
+
+namespace {
+
+std::mutex g_traceMutex;
+FILE* g_traceFile = nullptr;
+std::set<std::string> g_tags;   // empty: every tag
+std::string g_filter;           // empty: every tag of the list
+
+FILE* traceFile() {
+  if (!g_traceFile && termsdk::terminalStarted()) {
+    g_traceFile = std::fopen((termsdk::options().root + "/trace.log").c_str(), "a");
+    if (g_traceFile) std::setvbuf(g_traceFile, nullptr, _IOLBF, 0);
+  }
+  return g_traceFile;
+}
+
+bool tagEnabled(const char* tag) {
+  std::string t = tag ? tag : "";
+  if (!g_filter.empty()) return t == g_filter || t == "SDK";
+  return g_tags.empty() || g_tags.count(t) > 0 || t == "SDK";
+}
+
+void writeLine(const char* tag, const char* file, const char* function, int line, const std::string& message) {
+  FILE* f = traceFile();
+  if (!f) return;
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  struct tm tm;
+  localtime_r(&tv.tv_sec, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  // Messages of the application often end with "\r\n"; one trace line is one line.
+  std::string text = message;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (auto& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(f, "%s.%03ld [%s] %s:%s:%d %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
+               tag ? tag : "", file ? file : "", function ? function : "", line, text.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+int sdkDebugInitalList(const char tags[][SDK_DEBUG_TAG_LEN], int tagCount, const char* filter) {
+  if (!tags || tagCount <= 0) return SDK_PARA_ERR;
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_tags.clear();
+  for (int i = 0; i < tagCount; ++i) g_tags.insert(std::string(tags[i], strnlen(tags[i], SDK_DEBUG_TAG_LEN)));
+  g_filter = filter ? filter : "";
+  return SDK_OK;
+}
+
+int sdkDebugSetFilter(const char* tag) {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_filter = tag ? tag : "";
+  return SDK_OK;
+}
+
+void SdkDebugTrace(const char* tag, const char* file, const char* function, int line, const char* format, ...) {
+  if (!format) return;
+  va_list ap;
+  va_start(ap, format);
+  char small[1024];
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string message;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    message = small;
+  } else if (n >= 0) {
+    message.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(message.data(), message.size(), format, ap);
+    message.resize(static_cast<size_t>(n));
+  }
+  va_end(ap);
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  if (!tagEnabled(tag)) return;
+  writeLine(tag, file, function, line, message);
+}
+
+void sdkDebugTraceHex(const char* tag, const char* title, const void* data, int length) {
+  std::string hex;
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  if (bytes && length > 0) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < length; ++i) {
+      hex += digits[bytes[i] >> 4];
+      hex += digits[bytes[i] & 15];
+      hex += ' ';
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  if (!tagEnabled(tag)) return;
+  writeLine(tag, "", title ? title : "", 0, "[" + std::to_string(length) + "] " + hex);
+}
+
+void sdkDebugAssert(int condition, const char* file, const char* function, int line) {
+  if (condition) return;
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  writeLine("ASSERT", file, function, line, "assertion failed");
+}
+
+}  // extern "C"
