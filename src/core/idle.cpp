@@ -33,7 +33,7 @@ const char* const kSplashPictures[] = {"/mtd0/res/splashC1.bmp", "/mtd0/res/spla
 
 struct IdleKey { int key; int code; };
 const IdleKey kIdleKeys[] = {
-    {SDK_KEY_F1, SPLASH_F1},       {SDK_KEY_F2, SPLASH_KEY6},  {SDK_KEY_F3, SPLASH_KEY7},
+    {SDK_KEY_F1, SPLASH_F1},       {SDK_KEY_F6, SPLASH_KEY6},  {SDK_KEY_F7, SPLASH_KEY7},
     {SDK_KEY_CLEAR, SPLASH_CLEAR}, {SDK_KEY_BACKSPACE, SPLASH_CLEAR},
     {SDK_KEY_ESC, SPLASH_ESC},     {SDK_KEY_UP, SPLASH_UP},    {SDK_KEY_DOWN, SPLASH_DOWN},
 };

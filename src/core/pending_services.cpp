@@ -2,11 +2,17 @@
 // failure, so start-up and the idle screen run on without them.
 #include <sdk.h>
 
+#include <set>
+#include <string>
+
 #include "core/services.h"
 
 namespace {
+// Traced once per service, so that a service called every second does not flood the trace.
 int notThereYet(const char* service) {
-  SdkDebugTrace("Akt", "pending_services.cpp", service, 0, "%s: service not there yet", service);
+  static std::set<std::string> traced;
+  if (traced.insert(service).second)
+    SdkDebugTrace("Akt", "pending_services.cpp", service, 0, "%s: service not there yet", service);
   return -1;
 }
 }  // namespace
