@@ -3,7 +3,9 @@
 
 #include <sdk.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,40 @@ TEST_F(Bitmaps, SnapshotIsTheScreenAsAPng) {
   for (int y = 5; y < 25; ++y)
     for (int x = 288; x < 318; ++x) white += ds::pixel(x, y) == 0xFFFF;
   EXPECT_GT(white, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Bitmaps, GeneratedResourcesAreSeededAndDrawable) {
+  for (const char* path : {"/mtd0/res/splashC1.bmp", "/mtd0/res/downOk.bmp", "/mtd0/res/downOkEn.bmp",
+                           "/mtd0/res/mci.bmp", "/mtd0/res/wf4.bmp", "/mtd0/res/printLogo.bmp"}) {
+    EXPECT_EQ(sdkDispShowBmp(0, 0, 0, 0, path), SDK_OK) << path;
+  }
+}
+
+TEST_F(Bitmaps, AnimationPlaysUntilEnded) {
+  EXPECT_EQ(sdk3rdImageInit(), SDK_OK);
+  EXPECT_EQ(sdk3rdDisplayGIFStart("/mtd0/res/none.gif", 0, 0), SDK_ERR);
+  ASSERT_EQ(sdk3rdDisplayGIFStart("/mtd0/res/loading.gif", 110, 85), SDK_OK);
+  auto inked = [] {
+    int n = 0;
+    for (int y = 85; y < 155; ++y)
+      for (int x = 110; x < 210; ++x) n += ds::pixel(x, y) != 0xFFFF;
+    return n;
+  };
+  EXPECT_GT(inked(), 100);
+  // Frames keep coming while it plays: the screen changes by itself.
+  const uint64_t before = ds::brushCount();
+  for (int i = 0; i < 200 && ds::brushCount() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(ds::brushCount(), before);
+  EXPECT_EQ(sdk3rdDisplayGIFEnd(), SDK_OK);
+  const uint64_t after = ds::brushCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ds::brushCount(), after);
+  EXPECT_EQ(sdk3rdDisplayGIF(), SDK_ERR);  // nothing playing
 }
 
 }  // namespace
