@@ -17,7 +17,7 @@ long counterValue(const char* text, size_t width) {
 }
 
 void writeCounter(char (&field)[7], long value) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "%06ld", value);
   setField(field, text);
 }

@@ -8,8 +8,6 @@
 #include "db/connection.h"
 
 #include <sdk.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -22,11 +20,6 @@ namespace {
 std::string& nextJournalMode() {
   static std::string mode = "WAL";
   return mode;
-}
-
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 void closeLocked(Connection& c) {
@@ -110,11 +103,6 @@ int openFile(const std::string& hostPath, bool readOnly) {
   Connection& c = connection();
   std::lock_guard<std::mutex> lock(c.mutex);
   closeLocked(c);
-  if (!readOnly && !fileExists(hostPath)) {
-    // A journal left beside a database that has since been removed belongs to the old file;
-    // SQLite would replay it into the new one.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((hostPath + suffix).c_str());
-  }
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -5,6 +5,7 @@
 #define TERMSDK_DB_DATABASE_H
 
 #include <string>
+#include <vector>
 
 namespace termsdk::db {
 
@@ -26,6 +27,9 @@ std::string journalMode();
 // The journal mode the next open applies. The default is the one chosen by measurement; the
 // database benchmark switches it to compare the modes.
 void setJournalModeForNextOpen(const std::string& mode);
+
+// The stored table's column names in their stored order; empty when the table is missing.
+std::vector<std::string> storedColumnNames(const std::string& table);
 
 // The hash of a version text as it is recorded in the file, and the one recorded now.
 int versionStamp(const std::string& version);

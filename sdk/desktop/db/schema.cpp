@@ -54,6 +54,15 @@ bool matches(const std::vector<StoredColumn>& stored, const std::vector<const Sd
 }
 
 }  // namespace
+
+std::vector<std::string> storedColumnNames(const std::string& table) {
+  Connection& c = connection();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  std::vector<std::string> out;
+  for (const StoredColumn& s : storedColumns(c, table.c_str())) out.push_back(s.name);
+  return out;
+}
+
 }  // namespace termsdk::db
 
 using namespace termsdk::db;

@@ -78,6 +78,8 @@ struct Player {
   int width = 0, height = 0, x = 0, y = 0;
   size_t next = 0;
 
+  // The screen is built first so that it outlives the player's thread at exit.
+  Player() { ds::brushCount(); }
   ~Player() { end(); }
 
   void drawNext() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -14,7 +15,13 @@
 
 #include "core/frontend.h"
 #include "core/terminal.h"
+#include "display/screen.h"
+#include "display/text.h"
 #include "headless/control.h"
+#include "input/events.h"
+#ifdef TERMSDK_HAVE_SDL2
+#include "window/window.h"
+#endif
 
 namespace termsdk::control {
 namespace {
@@ -31,10 +38,13 @@ struct Server {
   std::atomic<int> clients{0};
 };
 
+// Never destroyed, for the same reason as the window: see startServer().
 Server& server() {
-  static Server s;
-  return s;
+  static Server* s = new Server;
+  return *s;
 }
+
+void stopAtExit() { stopServer(); }
 
 bool fillAddress(const std::string& path, sockaddr_un* addr) {
   std::memset(addr, 0, sizeof *addr);
@@ -90,7 +100,7 @@ void acceptLoop(int listenFd) {
     pollfd p{listenFd, POLLIN, 0};
     int ready = ::poll(&p, 1, 200);
     if (ready <= 0) continue;
-    int fd = ::accept(listenFd, nullptr, nullptr);
+    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);  // not inherited by a reboot
     if (fd < 0) continue;
     if (server().clients >= kMaxClients) {
       writeAll(fd, "{\"ok\":false,\"error\":\"too many clients\"}\n");
@@ -108,6 +118,12 @@ bool startServer(const std::string& socketPath) {
   Server& s = server();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.running) return true;
+  // The commands use these; building them first makes the exit handler run before they go.
+  display::brushCount();
+  input::scriptLeft();
+  text::fontsAvailable();
+  static const bool registered = std::atexit(stopAtExit) == 0;
+  (void)registered;
   sockaddr_un addr;
   if (!fillAddress(socketPath, &addr)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -169,11 +185,21 @@ bool sendCommand(const std::string& socketPath, const std::string& line, std::st
 
 namespace termsdk {
 
+// The control socket always runs, so scripts can drive a terminal shown in a window too.
 void startFrontEnds() {
   const std::string path = options().root + "/control.sock";
   if (!control::startServer(path)) postDeviceEvent("frontend", "\"error\":\"cannot open the control socket\"");
+#ifdef TERMSDK_HAVE_SDL2
+  if (options().window && !window::start())
+    postDeviceEvent("frontend", "\"error\":\"no window could be opened; running headless\"");
+#endif
 }
 
-void stopFrontEnds() { control::stopServer(); }
+void stopFrontEnds() {
+#ifdef TERMSDK_HAVE_SDL2
+  window::stop();
+#endif
+  control::stopServer();
+}
 
 }  // namespace termsdk
