@@ -69,8 +69,9 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
   EXPECT_EQ(out.find("missing: uimsg.ini [52]"), std::string::npos) << out;
-  if (out.find("note: no display font") == std::string::npos)
+  if (out.find("note: no display font") == std::string::npos) {
     EXPECT_NE(out.find("wide: uimsg.ini [52] English"), std::string::npos) << out;
+  }
   EXPECT_EQ(out.find("wide: uimsg.ini [52] Farsi"), std::string::npos) << out;
   EXPECT_EQ(out.find("[98]"), std::string::npos) << out;
   fs::remove_all(dir);
