@@ -4,6 +4,7 @@
 
 #include "core/terminal.h"
 #include "display/bmp.h"
+#include "sdk/debug.h"
 #include "display/screen.h"
 #include "display/text.h"
 
