@@ -73,7 +73,7 @@ struct FieldPacker {
 
   int binary(int index, const IsoFieldDef& row, const IsoSlot& slot) {
     bool fixed = row.prefixDigits == 0;
-    if (fixed && validPrefix(row.prefixDigits) && slot.length == 2u * row.length) {
+    if (fixed && slot.length == 2u * row.length) {
       // A fixed binary field given as hex text, as the dialect hands over PIN blocks and MACs.
       if (!out.room(row.length)) return noRoom(index);
       unsigned char* at = out.take(row.length);
@@ -113,13 +113,19 @@ struct FieldPacker {
 
   // Presence comes from the message for every field up to 128, whatever the table's count.
   int bitmap(int index) {
-    unsigned char bits[16] = {};
-    bool secondary = false;
-    for (int n = 2; n <= ISO_MAX_FIELD; ++n) {
-      if (n == 65 || msg->slots[n].value == nullptr) continue;
-      bits[(n - 1) / 8] |= static_cast<unsigned char>(0x80u >> ((n - 1) % 8));
-      if (n > 64) secondary = true;
+    // Slots 1 to 128 give the 128 bits in order; one byte is gathered in a register at a time
+    // (this loop is most of the cost of a pack).
+    unsigned char bits[16];
+    for (int b = 0; b < 16; ++b) {
+      const IsoSlot* slot = &msg->slots[8 * b + 1];
+      unsigned byte = 0;
+      for (int k = 0; k < 8; ++k) byte = byte << 1 | (slot[k].value != nullptr);
+      bits[b] = static_cast<unsigned char>(byte);
     }
+    bits[0] &= 0x7F;  // the bit of field 1 (the bitmap itself) starts clear
+    bits[8] &= 0x7F;  // field 65 is never announced: its bit would chain a third bitmap
+    bool secondary = false;
+    for (int i = 8; i < 16; ++i) secondary |= bits[i] != 0;
     if (secondary) bits[0] |= 0x80;
     std::size_t size = secondary ? 16 : 8;
     if (!out.room(size)) return noRoom(index);
@@ -140,9 +146,7 @@ struct FieldPacker {
   }
 };
 
-}  // namespace
 
-namespace {
 int packMessage(const IsoDefs* defs, const IsoMsg* msg, unsigned char* buffer,
                 std::size_t bufferSize, std::uint32_t* outLength, IsoError* error) {
   if (defs == nullptr || msg == nullptr || buffer == nullptr || outLength == nullptr ||
