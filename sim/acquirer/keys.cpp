@@ -105,9 +105,18 @@ int KeyBook::candidates(const std::string& terminal, const std::string& serial, 
       if (it->second.hasPrevious) out[n++] = it->second.previous;
     }
   }
-  std::uint8_t master[16];
-  injectedKeys(serial, master, out[n++]);
-  crypto::wipe(master, sizeof master);
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = injected_.find(serial);
+  if (it == injected_.end()) {
+    // Derived once per serial number: a hash and two decryptions per request add up under load.
+    if (injected_.size() >= kInjectedCacheLimit) injected_.clear();
+    std::uint8_t master[16];
+    KeySet keys;
+    injectedKeys(serial, master, keys);
+    crypto::wipe(master, sizeof master);
+    it = injected_.emplace(serial, keys).first;
+  }
+  out[n++] = it->second;
   return n;
 }
 

@@ -57,8 +57,10 @@ class KeyBook {
                       const KeySet& fresh);
 
  private:
+  static constexpr size_t kInjectedCacheLimit = 4096;
   std::mutex mutex_;
   std::map<std::string, TerminalKeys> keys_;
+  std::map<std::string, KeySet> injected_;  // by serial number
 };
 
 }  // namespace acquirer

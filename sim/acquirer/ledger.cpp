@@ -151,9 +151,9 @@ void Ledger::writerLoop() {
       for (size_t i = 0; i < batch.size(); ++i) {
         batch[i]->committed = committed && ok[i];
         batch[i]->done = true;
+        batch[i]->finished.notify_one();
       }
     }
-    finished_.notify_all();
   }
 }
 
@@ -164,7 +164,7 @@ bool Ledger::run(const std::function<bool(Ledger&)>& work) {
   if (!writer_.joinable() || stopping_) return false;
   queue_.push_back(&job);
   wake_.notify_one();
-  finished_.wait(lock, [&] { return job.done; });
+  job.finished.wait(lock, [&] { return job.done; });
   return job.committed;
 }
 

@@ -80,6 +80,7 @@ class Ledger {
     std::function<bool(Ledger&)> work;
     bool done = false;
     bool committed = false;
+    std::condition_variable finished;  // one per job: a commit wakes only its own callers
   };
   bool run(const std::function<bool(Ledger&)>& work);
   void writerLoop();
@@ -92,7 +93,7 @@ class Ledger {
   sqlite3* db_ = nullptr;
   std::map<const char*, sqlite3_stmt*> statements_;
   std::mutex mutex_;
-  std::condition_variable wake_, finished_;
+  std::condition_variable wake_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
   std::thread writer_;
