@@ -1,13 +1,20 @@
 // `paytool messages check`: are the message files complete for the code that uses them?
 //
 // The message numbers the application refers to are found by scanning its sources (src/ by
-// default) for two patterns:
-//   - a call of a function whose name contains "UiMessage" with a literal number as its first
-//     argument: getUiMessage(52, out), getUiMessageIn(2, 0, out), getUiMessageCopy(30);
+// default) for these patterns:
+//   - a call, on one line and without parentheses in its arguments, of a function whose name
+//     contains "UiMessage" with a literal number as its first argument: getUiMessage(52, out),
+//     getUiMessageIn(2, 0, out), getUiMessageCopy(30);
+//   - the same for the screen and print helpers that take message numbers (kMessageArguments
+//     below says which arguments): showTitle(30, 1), showLabelValueRow(33, 39, 2, 0), ...;
 //   - a "uimsg:" note in a comment, followed by numbers, for numbers kept in tables or passed on
 //     through other functions:  // uimsg: 218 219 220
 // Each such number must have a Persian and an English text in uimsg.ini, and every response code
 // 0 to 99 must have both in rcmsg.ini; anything missing is listed and the status is 1.
+//
+// Texts wider than a screen row when drawn with the terminal's display font (a 320-pixel row at
+// size 24; a response code's text with its "-NN" after it) are reported as well, without failing:
+// a title, a row and a receipt label all share that bound in practice.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +25,7 @@
 
 #include "command.h"
 #include "core/messages.h"
+#include "display/text.h"
 #include "ini/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +37,47 @@ const char kUsage[] = "messages check [--root DIR] [--src DIR]   (files of DIR/m
 // Where each number is referred to first, as "file:line".
 using References = std::map<int, std::string>;
 
+// Helpers whose arguments (1-based positions) are UI message numbers.
+const std::map<std::string, std::set<int>> kMessageArguments = {
+    {"showTitle", {1}},         {"showResultTitleMessage", {1}}, {"showMessageRow", {1}},
+    {"showLabelValueRow", {1, 2}}, {"messageOnRow", {1}},        {"printLabelledLine", {1}},
+    {"printNumbers", {1}},      {"printDateTime", {1}},
+};
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
 void scanFile(const fs::path& path, const fs::path& base, References& refs) {
-  static const std::regex call(R"(\w*UiMessage\w*\s*\(\s*(\d+)\s*[,)])");
+  static const std::regex call(R"((\w+)\s*\(([^()]*)\))");
   static const std::regex note(R"(uimsg:((?:[\s,]+\d+)+))");
   static const std::regex number(R"(\d+)");
   std::ifstream in(path);
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     std::string where = fs::relative(path, base).string() + ":" + std::to_string(lineNo);
-    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it)
-      refs.emplace(std::stoi((*it)[1].str()), where);
+    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it) {
+      std::string name = (*it)[1].str();
+      std::set<int> positions;
+      if (name.find("UiMessage") != std::string::npos) positions = {1};
+      else if (auto found = kMessageArguments.find(name); found != kMessageArguments.end())
+        positions = found->second;
+      if (positions.empty()) continue;
+      std::string arguments = (*it)[2].str();
+      int position = 1;
+      for (size_t start = 0;; ++position) {
+        size_t comma = arguments.find(',', start);
+        std::string argument = trimmed(arguments.substr(start, comma - start));
+        if (positions.count(position) && isNumber(argument)) refs.emplace(std::stoi(argument), where);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
     for (std::sregex_iterator it(line.begin(), line.end(), note), end; it != end; ++it) {
       std::string list = (*it)[1].str();
       for (std::sregex_iterator n(list.begin(), list.end(), number); n != end; ++n)
@@ -88,6 +127,24 @@ int missingIn(const Texts& texts, const char* file, int n, const std::string& wh
   return missing;
 }
 
+constexpr int kRowWidthPx = 320;
+constexpr int kRowFontPx = 24;
+
+int reportWide(const Texts& texts, const char* file, const char* suffix) {
+  int wide = 0;
+  for (auto [map, language] : {std::pair{&texts.persian, "Farsi"}, {&texts.english, "English"}}) {
+    for (const auto& [n, text] : *map) {
+      int width = termsdk::text::measure(text + suffix, kRowFontPx).width;
+      if (width > kRowWidthPx) {
+        std::printf("wide: %s [%d] %s \"%s\" is %d px, the row %d px\n", file, n, language,
+                    text.c_str(), width, kRowWidthPx);
+        ++wide;
+      }
+    }
+  }
+  return wide;
+}
+
 int runCheck(const std::vector<std::string>& args) {
   fs::path res = fs::path(PAYTOOL_SOURCE_DIR) / "res", src = fs::path(PAYTOOL_SOURCE_DIR) / "src";
   for (size_t i = 0; i < args.size(); i += 2) {
@@ -124,8 +181,14 @@ int runCheck(const std::vector<std::string>& args) {
   }
   for (int code = 0; code < RC_MESSAGE_COUNT; ++code) missing += missingIn(rc, "rcmsg.ini", code, "");
 
-  std::printf("%zu UI message numbers referred to in %s; %d texts missing\n", refs.size(),
-              src.c_str(), missing);
+  int wide = 0;
+  if (termsdk::text::fontsAvailable()) {
+    wide = reportWide(ui, "uimsg.ini", "") + reportWide(rc, "rcmsg.ini", "-99");
+  } else {
+    std::printf("note: no display font found; widths not measured\n");
+  }
+  std::printf("%zu UI message numbers referred to in %s; %d texts missing, %d wider than a row\n",
+              refs.size(), src.c_str(), missing, wide);
   return missing ? 1 : 0;
 }
 

@@ -33,6 +33,7 @@ TEST(PaytoolMessages, ShippedFilesCoverTheApplication) {
   std::string out = run("messages check", status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out.find("missing:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("wide:"), std::string::npos) << out;  // every text fits its row
 }
 
 TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
@@ -47,10 +48,11 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
       << "  getUiMessage(52, out);\n"
       << "  getUiMessageIn( 400 , 0, out);\n"
       << "  getUiMessage(number, out);  // not a literal: not counted\n"
+      << "  showLabelValueRow(52, 12, 2, 0); sdkDispFillRowRam(77, out, 11);\n"
       << "}\n"
       << "// uimsg: 7, 8\n";
   std::ofstream(dir / "root/mtd0/res/uimsg.ini")
-      << "[52]\nFarsi=رمز\nEnglish=PIN\n[7]\nFarsi=هفت\n[8]\nFarsi=\nEnglish=\n";
+      << "[52]\nFarsi=رمز\nEnglish=Please enter the PIN of your card now\n[7]\nFarsi=هفت\n[8]\nFarsi=\nEnglish=\n";
   std::ofstream rc(dir / "root/mtd0/res/rcmsg.ini");
   for (int code = 0; code < 99; ++code) rc << "[" << code << "]\nFarsi=متن\nEnglish=Text\n";
   rc.close();
@@ -61,13 +63,19 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
           status);
   EXPECT_EQ(status, 1) << out;
   for (const char* expected :
-       {"missing: uimsg.ini [7] English, used at src/ui/screen.cpp:6",
+       {"missing: uimsg.ini [7] English, used at src/ui/screen.cpp:7",
+        "missing: uimsg.ini [12] Farsi, used at src/ui/screen.cpp:5",
         "missing: uimsg.ini [8] Farsi", "missing: uimsg.ini [8] English",
         "missing: uimsg.ini [400] is past the table", "missing: rcmsg.ini [99] Farsi",
         "missing: rcmsg.ini [99] English"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
-  EXPECT_EQ(out.find("[52]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("missing: uimsg.ini [52]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[77]"), std::string::npos) << out;  // not a message helper
+  if (out.find("note: no display font") == std::string::npos) {
+    EXPECT_NE(out.find("wide: uimsg.ini [52] English"), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("wide: uimsg.ini [52] Farsi"), std::string::npos) << out;
   EXPECT_EQ(out.find("[98]"), std::string::npos) << out;
   fs::remove_all(dir);
 }
