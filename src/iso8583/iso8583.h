@@ -26,7 +26,13 @@
 enum class IsoClass { Numeric, Binary, Text, Bitmap, Invalid };
 
 // The class that decides how a format code packs; Invalid for codes above 10.
-IsoClass isoFormatClass(std::uint8_t format);
+inline IsoClass isoFormatClass(std::uint8_t format) {
+  constexpr IsoClass CLASS_OF[] = {IsoClass::Numeric, IsoClass::Binary, IsoClass::Numeric,
+                                   IsoClass::Text,    IsoClass::Text,   IsoClass::Text,
+                                   IsoClass::Text,    IsoClass::Text,   IsoClass::Binary,
+                                   IsoClass::Binary,  IsoClass::Bitmap};
+  return format < sizeof(CLASS_OF) / sizeof(CLASS_OF[0]) ? CLASS_OF[format] : IsoClass::Invalid;
+}
 
 struct IsoFieldDef {
   std::uint8_t format;

@@ -11,16 +11,6 @@ namespace {
 bool validIndex(int index) { return index >= 0 && index <= ISO_MAX_FIELD; }
 }  // namespace
 
-IsoClass isoFormatClass(std::uint8_t format) {
-  switch (format) {
-    case 0: case 2: return IsoClass::Numeric;
-    case 1: case 8: case 9: return IsoClass::Binary;
-    case 3: case 4: case 5: case 6: case 7: return IsoClass::Text;
-    case 10: return IsoClass::Bitmap;
-    default: return IsoClass::Invalid;
-  }
-}
-
 int isoMsgInit(void* arena, std::size_t arenaSize, IsoMsg* msg) {
   if (msg == nullptr) return ISO_FAIL;
   std::memset(msg, 0, sizeof(*msg));

@@ -114,12 +114,13 @@ struct FieldPacker {
   // Presence comes from the message for every field up to 128, whatever the table's count.
   int bitmap(int index) {
     unsigned char bits[16] = {};
-    bool secondary = false;
-    for (int n = 2; n <= ISO_MAX_FIELD; ++n) {
-      if (n == 65 || msg->slots[n].value == nullptr) continue;
-      bits[(n - 1) / 8] |= static_cast<unsigned char>(0x80u >> ((n - 1) % 8));
-      if (n > 64) secondary = true;
+    for (int n = 2; n <= ISO_MAX_FIELD; ++n) {  // branch-free: this loop is most of a pack
+      unsigned present = msg->slots[n].value != nullptr;
+      bits[(n - 1) / 8] |= static_cast<unsigned char>(present << (7 - (n - 1) % 8));
     }
+    bits[8] &= 0x7F;  // field 65 is never announced: its bit would chain a third bitmap
+    bool secondary = false;
+    for (int i = 8; i < 16; ++i) secondary |= bits[i] != 0;
     if (secondary) bits[0] |= 0x80;
     std::size_t size = secondary ? 16 : 8;
     if (!out.room(size)) return noRoom(index);

@@ -147,11 +147,6 @@ int unpackMessage(const IsoDefs* defs, const unsigned char* bytes, std::uint32_t
   }
   if (length == 0) return report(error, -1, ISO_FAIL, "empty input");
   int last = iso_internal::visibleFields(defs) - 1;
-  bool tableHasBitmap = false;
-  for (int i = 0; i <= last; ++i) {
-    if (isoFormatClass(defs->rows[i].format) == IsoClass::Bitmap) tableHasBitmap = true;
-  }
-
   Reader in(bytes, length);
   FieldUnpacker unpacker{msg, in, error};
   // The fields up to the bitmap are decoded whether present or not (in practice the MTI).
@@ -162,8 +157,14 @@ int unpackMessage(const IsoDefs* defs, const unsigned char* bytes, std::uint32_t
     if (int r = unpacker.field(index, row, last)) return r;
     bitmapDone = isoFormatClass(row.format) == IsoClass::Bitmap;
   }
-  if (tableHasBitmap && !bitmapDone) {
-    return report(error, index, ISO_FAIL, "input ends before the bitmap");
+  if (!bitmapDone) {
+    // The input ended first. Without a bitmap no field can be announced: a table that has one
+    // was owed it.
+    for (int i = index; i <= last; ++i) {
+      if (isoFormatClass(defs->rows[i].format) == IsoClass::Bitmap) {
+        return report(error, index, ISO_FAIL, "input ends before the bitmap");
+      }
+    }
   }
   for (; index <= last; ++index) {
     if (!unpacker.announced[index]) continue;
