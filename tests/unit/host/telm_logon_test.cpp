@@ -113,7 +113,9 @@ TEST_F(TelmLogon, RefusedAnswersWriteNoKey) {
     EXPECT_EQ(parseLogon(c.frame), c.result);
     EXPECT_EQ(hex(slotKcv(MAC_INDEX)), hex(kcvOf(kMacKey)));
     EXPECT_EQ(checkForceLogon(), 1);
-    if (c.result < 0) EXPECT_STREQ(config.MerchantName, "before");
+    if (c.result < 0) {
+      EXPECT_STREQ(config.MerchantName, "before");
+    }
   }
 }
 
