@@ -67,6 +67,7 @@ int getSystemDateTimeBase(char* out, char* weekday) {
 
 int getWeekDay(int day, int month, int year, char* out) {
   // Weekday 0 (Sunday) .. 6 (Saturday) to its message; an unreadable date names Sunday.
+  // uimsg: 21 22 23 24 25 26 27
   static const int kWeekdayMessages[7] = {22, 23, 24, 25, 26, 27, 21};
   int message = 22;
   if (year >= 0 && year <= 99 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {

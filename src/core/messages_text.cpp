@@ -60,6 +60,7 @@ int getResponseCodeDescription(int code, char* out) {
   if (code >= 0 && code < RC_MESSAGE_COUNT) {
     getRcMessage(code, out);
   } else if (code < 0) {
+    // uimsg: 17 81 (no link or another local failure; terminal not configured)
     getUiMessage(code == -1000 ? 81 : 17, out);
   }
   // A code of 100 or more keeps the caller's text; it is appended to only as far as room allows.

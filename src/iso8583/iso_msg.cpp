@@ -24,7 +24,9 @@ int isoMsgInit(void* arena, std::size_t arenaSize, IsoMsg* msg) {
 int isoMsgFree(IsoMsg* msg) {
   if (msg == nullptr) return ISO_FAIL;
   if (msg->arenaNext == nullptr) {
-    for (IsoSlot& slot : msg->slots) delete[] slot.value;
+    for (IsoSlot& slot : msg->slots) {
+      if (slot.value != nullptr) delete[] slot.value;
+    }
   }
   std::memset(msg, 0, sizeof(*msg));
   return ISO_OK;

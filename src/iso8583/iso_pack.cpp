@@ -73,7 +73,7 @@ struct FieldPacker {
 
   int binary(int index, const IsoFieldDef& row, const IsoSlot& slot) {
     bool fixed = row.prefixDigits == 0;
-    if (fixed && validPrefix(row.prefixDigits) && slot.length == 2u * row.length) {
+    if (fixed && slot.length == 2u * row.length) {
       // A fixed binary field given as hex text, as the dialect hands over PIN blocks and MACs.
       if (!out.room(row.length)) return noRoom(index);
       unsigned char* at = out.take(row.length);
@@ -113,11 +113,16 @@ struct FieldPacker {
 
   // Presence comes from the message for every field up to 128, whatever the table's count.
   int bitmap(int index) {
-    unsigned char bits[16] = {};
-    for (int n = 2; n <= ISO_MAX_FIELD; ++n) {  // branch-free: this loop is most of a pack
-      unsigned present = msg->slots[n].value != nullptr;
-      bits[(n - 1) / 8] |= static_cast<unsigned char>(present << (7 - (n - 1) % 8));
+    // Slots 1 to 128 give the 128 bits in order; one byte is gathered in a register at a time
+    // (this loop is most of the cost of a pack).
+    unsigned char bits[16];
+    for (int b = 0; b < 16; ++b) {
+      const IsoSlot* slot = &msg->slots[8 * b + 1];
+      unsigned byte = 0;
+      for (int k = 0; k < 8; ++k) byte = byte << 1 | (slot[k].value != nullptr);
+      bits[b] = static_cast<unsigned char>(byte);
     }
+    bits[0] &= 0x7F;  // the bit of field 1 (the bitmap itself) starts clear
     bits[8] &= 0x7F;  // field 65 is never announced: its bit would chain a third bitmap
     bool secondary = false;
     for (int i = 8; i < 16; ++i) secondary |= bits[i] != 0;

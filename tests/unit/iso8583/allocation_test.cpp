@@ -17,6 +17,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (allocationsBeforeFailure > 0) --allocationsBeforeFailure;
   return std::malloc(size == 0 ? 1 : size);
 }
+// The other array forms use malloc and free too, so that every new[] meets its own delete[].
+void* operator new[](std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 

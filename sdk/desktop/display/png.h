@@ -1,0 +1,21 @@
+// PNG files for screen snapshots and printed tickets.
+#ifndef TERMSDK_DISPLAY_PNG_H
+#define TERMSDK_DISPLAY_PNG_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace termsdk {
+
+// Writes 8-bit RGB rows (width * 3 bytes each) to hostPath through a temporary file renamed into
+// place, so a reader never sees half an image. false with a reason on failure.
+bool writeRgbPng(const std::string& hostPath, int width, int height,
+                 const std::vector<uint8_t>& rgb, std::string* error);
+
+// Reads a PNG into 8-bit RGB rows; false when it is missing or not a PNG.
+bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb);
+
+}  // namespace termsdk
+
+#endif

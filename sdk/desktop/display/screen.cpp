@@ -1,0 +1,338 @@
+// The framebuffer and the text model. Text is drawn without a background so that it can sit on a
+// highlight rectangle; opaque drawing removes the texts it covers from the model.
+#include "display/screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/terminal.h"
+#include "display/png.h"
+#include "display/text.h"
+
+namespace termsdk::display {
+namespace {
+
+constexpr int kRowMargin = 6;  // pixels between a label or value and the screen edge
+
+struct State {
+  std::mutex lock;
+  std::vector<uint16_t> fb = std::vector<uint16_t>(kWidth * kHeight, 0xFFFF);
+  int fontSize = 24;
+  uint16_t fontColour = 0x0000;
+  uint16_t backColour = 0xFFFF;
+  int rowHeight = 34;
+  bool lastLabelRtl = false;  // direction of the last label or title, for a value on a row alone
+  std::vector<TextItem> items;
+  uint64_t brushes = 0;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void unpack(uint16_t c, int& r, int& g, int& b) {
+  r = ((c >> 11) & 0x1F) * 255 / 31;
+  g = ((c >> 5) & 0x3F) * 255 / 63;
+  b = (c & 0x1F) * 255 / 31;
+}
+
+void putPixel(State& s, int x, int y, uint16_t colour) {
+  if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) s.fb[y * kWidth + x] = colour;
+}
+
+// Removes the texts whose middle lies in the rectangle (inclusive corners).
+void purge(State& s, int left, int top, int right, int bottom) {
+  s.items.erase(std::remove_if(s.items.begin(), s.items.end(),
+                               [&](const TextItem& t) {
+                                 int cx = t.x + t.width / 2, cy = t.y + t.height / 2;
+                                 return cx >= left && cx <= right && cy >= top && cy <= bottom;
+                               }),
+                s.items.end());
+}
+
+void fill(State& s, int left, int top, int right, int bottom, uint16_t colour) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  int l = std::max(left, 0), t = std::max(top, 0);
+  int r = std::min(right, kWidth - 1), b = std::min(bottom, kHeight - 1);
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) s.fb[y * kWidth + x] = colour;
+  purge(s, left, top, right, bottom);
+}
+
+int nearestFontSize(int size) {
+  static const int sizes[] = {12, 16, 24, 32};
+  int best = 24;
+  for (int s : sizes)
+    if (std::abs(s - size) < std::abs(best - size)) best = s;
+  return best;
+}
+
+// Draws a text with the top-left corner of its box at (x, top) and records it in the model.
+void drawText(State& s, int x, int top, const std::string& text, int row, int mode) {
+  text::Extent ext = text::measure(text, s.fontSize);
+  const uint16_t colour = s.fontColour;
+  int fr, fg, fb;
+  unpack(colour, fr, fg, fb);
+  text::draw(text, s.fontSize, x, top + ext.ascent, [&](int px, int py, uint8_t cover) {
+    if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return;
+    uint16_t& dst = s.fb[py * kWidth + px];
+    if (cover == 255) {
+      dst = colour;
+      return;
+    }
+    int r, g, b;
+    unpack(dst, r, g, b);
+    r = (fr * cover + r * (255 - cover)) / 255;
+    g = (fg * cover + g * (255 - cover)) / 255;
+    b = (fb * cover + b * (255 - cover)) / 255;
+    dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  });
+  TextItem item;
+  item.row = row;
+  item.text = text;
+  item.mode = mode;
+  item.x = x;
+  item.y = top;
+  item.width = ext.width;
+  item.height = ext.ascent + ext.descent;
+  item.rightToLeft = text::hasArabicScript(text);
+  s.items.push_back(item);
+}
+
+}  // namespace
+
+uint16_t rgb565(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+void setFontSize(int size) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.fontSize = nearestFontSize(size);
+}
+
+int fontSize() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.fontSize;
+}
+
+void setFontColour(uint16_t colour) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.fontColour = colour;
+}
+
+void setBackColour(uint16_t colour) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.backColour = colour;
+}
+
+void setRowHeight(int pixels) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (pixels >= 12 && pixels <= 120) s.rowHeight = pixels;
+}
+
+int rowHeight() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.rowHeight;
+}
+
+int rowCount() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return kHeight / s.rowHeight;
+}
+
+void clearScreen() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::fill(s.fb.begin(), s.fb.end(), s.backColour);
+  s.items.clear();
+}
+
+void clearRect(int left, int top, int right, int bottom) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  fill(s, left, top, right, bottom, s.backColour);
+}
+
+bool clearRow(int row) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (row < 0 || row >= kHeight / s.rowHeight) return false;
+  fill(s, 0, row * s.rowHeight, kWidth - 1, (row + 1) * s.rowHeight - 1, s.backColour);
+  return true;
+}
+
+void fillRect(int left, int top, int right, int bottom, uint16_t colour) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  fill(s, left, top, right, bottom, colour);
+}
+
+void drawImage(int x, int y, int width, int height, const std::vector<uint16_t>& pixels,
+               int srcWidth, int srcHeight, int transparent) {
+  if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
+  if (pixels.size() < static_cast<size_t>(srcWidth) * srcHeight) return;
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (int dy = 0; dy < height; ++dy) {
+    int sy = static_cast<int>(static_cast<int64_t>(dy) * srcHeight / height);
+    for (int dx = 0; dx < width; ++dx) {
+      int sx = static_cast<int>(static_cast<int64_t>(dx) * srcWidth / width);
+      uint16_t c = pixels[sy * srcWidth + sx];
+      if (transparent >= 0 && c == transparent) continue;
+      putPixel(s, x + dx, y + dy, c);
+    }
+  }
+  if (transparent < 0) purge(s, x, y, x + width - 1, y + height - 1);
+}
+
+void drawLine(int x1, int y1, int x2, int y2, uint16_t colour) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  // Bresenham; long lines off the screen are clipped pixel by pixel.
+  int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (int guard = 0; guard < 4 * (kWidth + kHeight) + dx - dy; ++guard) {
+    putPixel(s, x1, y1, colour);
+    if (x1 == x2 && y1 == y2) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+bool writeRow(int row, const std::string& text, int mode) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (row < 0 || row >= kHeight / s.rowHeight) return false;
+  text::Extent ext = text::measure(text, s.fontSize);
+  const bool rtl = text::hasArabicScript(text);
+  int x;
+  if (mode == 11) {
+    x = (kWidth - ext.width) / 2;
+  } else if (mode == 19) {
+    // The value goes to the other end from its row's label; a value on a row of its own follows
+    // the direction of the last label or title shown.
+    bool labelRtl = s.lastLabelRtl;
+    for (const TextItem& t : s.items)
+      if (t.row == row && t.mode == 7) labelRtl = t.rightToLeft;
+    x = labelRtl ? kRowMargin : kWidth - ext.width - kRowMargin;
+  } else {
+    x = rtl ? kWidth - ext.width - kRowMargin : kRowMargin;
+  }
+  if (mode != 19 && text::hasLetters(text)) s.lastLabelRtl = rtl;
+  int top = row * s.rowHeight + (s.rowHeight - (ext.ascent + ext.descent)) / 2;
+  drawText(s, x, top, text, row, mode);
+  return true;
+}
+
+void writeAt(int x, int y, const std::string& text) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  text::Extent ext = text::measure(text, s.fontSize);
+  int middle = y + (ext.ascent + ext.descent) / 2;
+  int row = std::clamp(middle / s.rowHeight, 0, kHeight / s.rowHeight - 1);
+  drawText(s, x, y, text, row, kModePositioned);
+}
+
+Model model() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  Model m;
+  for (const TextItem& t : s.items) {
+    if (t.row == 0 && t.mode != kModePositioned) {
+      if (!m.title.empty()) m.title += " ";
+      m.title += t.text;
+    } else {
+      m.items.push_back(t);
+    }
+  }
+  std::stable_sort(m.items.begin(), m.items.end(),
+                   [](const TextItem& a, const TextItem& b) { return a.row < b.row; });
+  return m;
+}
+
+std::string modelJson(int language) {
+  Model m = model();
+  std::string out = "\"title\":\"" + jsonEscape(m.title) + "\",\"rows\":[";
+  bool first = true;
+  for (const TextItem& t : m.items) {
+    if (!first) out += ",";
+    first = false;
+    out += "{\"row\":" + std::to_string(t.row) + ",\"text\":\"" + jsonEscape(t.text) +
+           "\",\"mode\":" + std::to_string(t.mode);
+    if (t.mode == kModePositioned)
+      out += ",\"x\":" + std::to_string(t.x) + ",\"y\":" + std::to_string(t.y);
+    out += "}";
+  }
+  out += "],\"language\":" + std::to_string(language);
+  return out;
+}
+
+uint16_t pixel(int x, int y) {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+  return s.fb[y * kWidth + x];
+}
+
+std::vector<uint16_t> pixels() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.fb;
+}
+
+bool writePng(const std::string& hostPath, std::string* error) {
+  std::vector<uint16_t> fb = pixels();
+  std::vector<uint8_t> rgb(fb.size() * 3);
+  for (size_t i = 0; i < fb.size(); ++i) {
+    int r, g, b;
+    unpack(fb[i], r, g, b);
+    rgb[i * 3] = static_cast<uint8_t>(r);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(g);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(b);
+  }
+  return writeRgbPng(hostPath, kWidth, kHeight, rgb, error);
+}
+
+void brush() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  ++s.brushes;
+}
+
+uint64_t brushCount() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.brushes;
+}
+
+void reset() {
+  State& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::fill(s.fb.begin(), s.fb.end(), 0xFFFF);
+  s.fontSize = 24;
+  s.fontColour = 0x0000;
+  s.backColour = 0xFFFF;
+  s.rowHeight = 34;
+  s.lastLabelRtl = false;
+  s.items.clear();
+}
+
+}  // namespace termsdk::display

@@ -1,0 +1,251 @@
+// Fonts, shaping and rasterising for every text the desktop SDK draws. FreeType faces are not
+// thread-safe, so one lock guards the whole engine.
+#include "display/text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace termsdk::text {
+namespace {
+
+enum FaceId { kLatin = 0, kLatinFallback = 1, kArabic = 2, kFaceCount = 3 };
+
+const char* const kFaceFiles[kFaceCount] = {"NotoSans-Regular.ttf", "DejaVuSans.ttf",
+                                            "NotoSansArabic-Regular.ttf"};
+
+bool isArabicCodepoint(uint32_t c) {
+  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Blanks, punctuation and joiners take the face of the run they sit in.
+bool isNeutral(uint32_t c) {
+  if (c < 0x80) return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+  return c == 0x200C || c == 0x200D || c == 0x00A0 || (c >= 0x2000 && c <= 0x206F);
+}
+
+std::vector<uint32_t> decodeUtf8(const std::string& s) {
+  std::vector<uint32_t> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+struct SizedFace {
+  FT_Face face = nullptr;
+  hb_font_t* font = nullptr;
+};
+
+class Engine {
+ public:
+  static Engine& instance() {
+    static Engine engine;
+    return engine;
+  }
+  std::mutex lock;
+
+  bool available() const { return !paths_[kLatin].empty() || !paths_[kLatinFallback].empty(); }
+
+  // The face (with its HarfBuzz font) of a face id at a size; null when that font is missing.
+  SizedFace* face(int id, int size) {
+    if (paths_[id].empty()) return nullptr;
+    auto key = std::make_pair(id, size);
+    auto it = faces_.find(key);
+    if (it != faces_.end()) return &it->second;
+    SizedFace sf;
+    if (FT_New_Face(library_, paths_[id].c_str(), 0, &sf.face) != 0) return nullptr;
+    FT_Set_Pixel_Sizes(sf.face, 0, size);
+    sf.font = hb_ft_font_create_referenced(sf.face);
+    return &faces_.emplace(key, sf).first->second;
+  }
+
+  bool hasGlyph(int id, uint32_t c) {
+    SizedFace* f = face(id, 16);
+    return f && FT_Get_Char_Index(f->face, c) != 0;
+  }
+
+  int latinId() const { return paths_[kLatin].empty() ? kLatinFallback : kLatin; }
+
+ private:
+  Engine() {
+    FT_Init_FreeType(&library_);
+    std::error_code ec;
+    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+      for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        for (int id = 0; id < kFaceCount; ++id) {
+          if (paths_[id].empty() && name == kFaceFiles[id]) paths_[id] = it->path().string();
+        }
+      }
+    }
+  }
+  FT_Library library_ = nullptr;
+  std::string paths_[kFaceCount];
+  std::map<std::pair<int, int>, SizedFace> faces_;
+};
+
+struct Run {
+  int faceId;
+  std::vector<uint32_t> chars;
+};
+
+// Splits the text into runs of one face each.
+std::vector<Run> splitRuns(Engine& e, const std::vector<uint32_t>& chars) {
+  std::vector<Run> runs;
+  const int latin = e.latinId();
+  for (uint32_t c : chars) {
+    int id;
+    if (isArabicCodepoint(c) && e.hasGlyph(kArabic, c)) {
+      id = kArabic;
+    } else if (isNeutral(c) && !runs.empty() && e.hasGlyph(runs.back().faceId, c)) {
+      id = runs.back().faceId;
+    } else if (e.hasGlyph(latin, c)) {
+      id = latin;
+    } else if (e.hasGlyph(kLatinFallback, c)) {
+      id = kLatinFallback;
+    } else if (e.hasGlyph(kArabic, c)) {
+      id = kArabic;
+    } else {
+      id = latin;
+    }
+    if (runs.empty() || runs.back().faceId != id) runs.push_back({id, {}});
+    runs.back().chars.push_back(c);
+  }
+  return runs;
+}
+
+struct PlacedGlyph {
+  FT_Face face;
+  unsigned glyph;
+  int x26;  // pen position, 26.6
+  int y26;
+};
+
+// Lays the text out; glyphs come in visual order from left to right.
+Extent layout(Engine& e, const std::string& utf8, int size, std::vector<PlacedGlyph>* glyphs) {
+  Extent ext;
+  SizedFace* latin = e.face(e.latinId(), size);
+  if (!latin) return ext;
+  ext.ascent = static_cast<int>((latin->face->size->metrics.ascender + 63) >> 6);
+  ext.descent = static_cast<int>((-latin->face->size->metrics.descender + 63) >> 6);
+  std::vector<uint32_t> chars = decodeUtf8(utf8);
+  bool rtl = false;
+  for (uint32_t c : chars) rtl = rtl || isArabicCodepoint(c);
+  std::vector<Run> runs = splitRuns(e, chars);
+  if (rtl) std::reverse(runs.begin(), runs.end());
+  int pen = 0;
+  hb_buffer_t* buf = hb_buffer_create();
+  for (const Run& run : runs) {
+    SizedFace* f = e.face(run.faceId, size);
+    if (!f) continue;
+    hb_buffer_reset(buf);
+    hb_buffer_add_utf32(buf, run.chars.data(), static_cast<int>(run.chars.size()), 0, -1);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (run.faceId == kArabic) {
+      hb_buffer_set_script(buf, HB_SCRIPT_ARABIC);
+      hb_buffer_set_language(buf, hb_language_from_string("fa", -1));
+    }
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(f->font, buf, nullptr, 0);
+    unsigned n = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      if (glyphs) glyphs->push_back({f->face, info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset});
+      pen += pos[i].x_advance;
+    }
+  }
+  hb_buffer_destroy(buf);
+  ext.width = (pen + 63) >> 6;
+  return ext;
+}
+
+}  // namespace
+
+bool hasArabicScript(const std::string& utf8) {
+  for (uint32_t c : decodeUtf8(utf8))
+    if (isArabicCodepoint(c)) return true;
+  return false;
+}
+
+bool hasLetters(const std::string& utf8) {
+  for (uint32_t c : decodeUtf8(utf8)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    if (c >= 0xC0 && !isNeutral(c) && !(c >= 0x06F0 && c <= 0x06F9) && !(c >= 0x0660 && c <= 0x0669))
+      return true;
+  }
+  return false;
+}
+
+bool fontsAvailable() {
+  Engine& e = Engine::instance();
+  std::lock_guard<std::mutex> guard(e.lock);
+  return e.available();
+}
+
+Extent measure(const std::string& utf8, int pixelSize) {
+  Engine& e = Engine::instance();
+  std::lock_guard<std::mutex> guard(e.lock);
+  if (pixelSize <= 0) return {};
+  return layout(e, utf8, pixelSize, nullptr);
+}
+
+Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot) {
+  Engine& e = Engine::instance();
+  std::lock_guard<std::mutex> guard(e.lock);
+  if (pixelSize <= 0) return {};
+  std::vector<PlacedGlyph> glyphs;
+  Extent ext = layout(e, utf8, pixelSize, &glyphs);
+  for (const PlacedGlyph& g : glyphs) {
+    if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_RENDER) != 0) continue;
+    FT_GlyphSlot slot = g.face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
+    int left = x + ((g.x26 + 32) >> 6) + slot->bitmap_left;
+    int top = baselineY - ((g.y26 + 32) >> 6) - slot->bitmap_top;
+    for (unsigned row = 0; row < bm.rows; ++row) {
+      const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+      for (unsigned col = 0; col < bm.width; ++col) {
+        if (line[col]) plot(left + static_cast<int>(col), top + static_cast<int>(row), line[col]);
+      }
+    }
+  }
+  return ext;
+}
+
+}  // namespace termsdk::text

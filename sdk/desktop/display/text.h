@@ -1,0 +1,42 @@
+// Text layout shared by the screen, the printer and paytool: UTF-8 text shaped with HarfBuzz and
+// rasterised with FreeType, in the Debian fonts found under /usr/share/fonts (an Arabic-script
+// face with a Latin companion).
+//
+// A text that holds an Arabic-script character is laid out right to left as a whole: its visual
+// order is the reverse of its text order, digits and Latin runs included. Every other text is laid
+// out left to right. Callers that composed a text for one direction rely on this whole-line rule.
+#ifndef TERMSDK_DISPLAY_TEXT_H
+#define TERMSDK_DISPLAY_TEXT_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace termsdk::text {
+
+// True when the text holds a character of the Arabic script (letters, Persian or Arabic digits).
+bool hasArabicScript(const std::string& utf8);
+// True when the text holds a strong letter of any script (used to tell a label from a number).
+bool hasLetters(const std::string& utf8);
+
+struct Extent {
+  int width = 0;    // advance width in pixels
+  int ascent = 0;   // pixels above the baseline
+  int descent = 0;  // pixels below the baseline (positive)
+};
+
+// Size of a text at a pixel size (12, 16, 24, 32 or any other positive size).
+Extent measure(const std::string& utf8, int pixelSize);
+
+// Receives the coverage (1..255) of one pixel of a glyph.
+using Plot = std::function<void(int x, int y, uint8_t coverage)>;
+
+// Draws a text with the left end of its baseline at (x, baselineY). Returns its extent.
+Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot);
+
+// False when no usable font was found (the text then has no extent and draws nothing).
+bool fontsAvailable();
+
+}  // namespace termsdk::text
+
+#endif

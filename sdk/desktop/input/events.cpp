@@ -1,0 +1,168 @@
+#include "input/events.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <sdk/keyboard.h>
+
+#include "core/terminal.h"
+
+namespace termsdk::input {
+namespace {
+
+// Bounds so that a flood from a front-end cannot grow memory without end.
+constexpr size_t kMaxQueued = 256;
+
+struct Queues {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::deque<int> keys;
+  std::deque<std::pair<int, int>> touches;
+  std::deque<Event> swipes;
+  std::deque<Event> script;
+};
+
+Queues& queues() {
+  static Queues q;
+  return q;
+}
+
+bool passes(int code, unsigned int mask) { return code >= 31 || ((mask >> code) & 1u); }
+
+// Takes the next scripted event when it is of the asked kind.
+bool takeScripted(Queues& q, Kind kind, Event* out) {
+  if (q.script.empty() || q.script.front().kind != kind) return false;
+  *out = q.script.front();
+  q.script.pop_front();
+  return true;
+}
+
+}  // namespace
+
+void push(const Event& e) {
+  Queues& q = queues();
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    switch (e.kind) {
+      case Kind::Key:
+        if (q.keys.size() < kMaxQueued) q.keys.push_back(e.code);
+        break;
+      case Kind::Touch:
+        if (q.touches.size() < kMaxQueued) q.touches.emplace_back(e.x, e.y);
+        break;
+      case Kind::Swipe:
+        if (q.swipes.size() < kMaxQueued) q.swipes.push_back(e);
+        break;
+    }
+  }
+  q.arrived.notify_all();
+}
+
+void setScript(const std::vector<Event>& events) {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.script.assign(events.begin(), events.end());
+}
+
+size_t scriptLeft() {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  return q.script.size();
+}
+
+void clearAll() {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.keys.clear();
+  q.touches.clear();
+  q.swipes.clear();
+  q.script.clear();
+}
+
+int waitKey(unsigned int mask, int64_t timeoutMs) {
+  Queues& q = queues();
+  std::unique_lock<std::mutex> g(q.lock);
+  auto take = [&]() -> int {
+    while (!q.keys.empty()) {
+      int code = q.keys.front();
+      q.keys.pop_front();
+      if (passes(code, mask)) return code;
+    }
+    Event e;
+    while (takeScripted(q, Kind::Key, &e))
+      if (passes(e.code, mask)) return e.code;
+    return 0;
+  };
+  int code = take();
+  if (code || timeoutMs <= 0) return code;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(1, realMsFor(timeoutMs)));
+  while (true) {
+    if (q.arrived.wait_until(g, deadline) == std::cv_status::timeout) return take();
+    if ((code = take()) != 0) return code;
+  }
+}
+
+void flushKeys() {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.keys.clear();
+}
+
+bool takeTouch(int* x, int* y) {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (!q.touches.empty()) {
+    *x = q.touches.front().first;
+    *y = q.touches.front().second;
+    q.touches.pop_front();
+    return true;
+  }
+  Event e;
+  if (!takeScripted(q, Kind::Touch, &e)) return false;
+  *x = e.x;
+  *y = e.y;
+  return true;
+}
+
+void flushTouches() {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.touches.clear();
+}
+
+bool takeSwipe(Event* out) {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (!q.swipes.empty()) {
+    *out = q.swipes.front();
+    q.swipes.pop_front();
+    return true;
+  }
+  return takeScripted(q, Kind::Swipe, out);
+}
+
+int keyCodeForName(const std::string& name) {
+  static const struct {
+    const char* name;
+    int code;
+  } kNames[] = {
+      {"ENTER", SDK_KEY_ENTER}, {"OK", SDK_KEY_ENTER},         {"CANCEL", SDK_KEY_ESC},
+      {"ESC", SDK_KEY_ESC},     {"UP", SDK_KEY_UP},            {"DOWN", SDK_KEY_DOWN},
+      {"F1", SDK_KEY_F1},       {"F6", SDK_KEY_F6},            {"F7", SDK_KEY_F7},
+      {"CLEAR", SDK_KEY_CLEAR}, {"BACKSPACE", SDK_KEY_BACKSPACE},
+  };
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (const auto& k : kNames)
+    if (upper == k.name) return k.code;
+  return -1;
+}
+
+}  // namespace termsdk::input

@@ -1,0 +1,53 @@
+// The emulated terminal's input: keys, touches and card swipes.
+//
+// Front-ends (the control socket thread, the window) push events; the application thread takes
+// them through the SDK calls. Tests can also hand over a script: its events are given one at a
+// time, each only when the application asks for that kind of event and nothing live is waiting,
+// and flushes never drop them, so a dialog can be driven key by key from a single thread.
+#ifndef TERMSDK_INPUT_EVENTS_H
+#define TERMSDK_INPUT_EVENTS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace termsdk::input {
+
+enum class Kind { Key, Touch, Swipe };
+
+struct Event {
+  Kind kind = Kind::Key;
+  int code = 0;           // key code
+  int x = 0, y = 0;       // touch point
+  std::string track2;     // swipe
+  bool readable = true;   // false: a swipe the reader could not read
+
+  static Event key(int code) { return {Kind::Key, code, 0, 0, {}, true}; }
+  static Event touch(int x, int y) { return {Kind::Touch, 0, x, y, {}, true}; }
+  static Event swipe(const std::string& track2, bool readable = true) {
+    return {Kind::Swipe, 0, 0, 0, track2, readable};
+  }
+};
+
+// From the front-ends.
+void push(const Event& event);
+// Replaces the script (see above).
+void setScript(const std::vector<Event>& events);
+size_t scriptLeft();
+// Drops everything: live events and script (tests, power-on).
+void clearAll();
+
+// For the SDK calls. waitKey waits up to timeoutMs of terminal time (0 only looks) and returns
+// the key code, or 0. Keys whose code is below 31 and whose bit is not in mask are dropped.
+int waitKey(unsigned int mask, int64_t timeoutMs);
+void flushKeys();
+bool takeTouch(int* x, int* y);
+void flushTouches();
+bool takeSwipe(Event* out);
+
+// Key names of the control socket and the window ("ENTER", "F1", "7", ...); -1 when unknown.
+int keyCodeForName(const std::string& name);
+
+}  // namespace termsdk::input
+
+#endif

@@ -1,0 +1,46 @@
+// The line editor behind sdkKbGetScanfEx, apart from keys and screen so its rules can be tested
+// key by key: which keys each mode admits, the length bounds, masking, and multi-tap letters.
+#ifndef TERMSDK_INPUT_LINE_EDITOR_H
+#define TERMSDK_INPUT_LINE_EDITOR_H
+
+#include <cstdint>
+#include <string>
+
+namespace termsdk::input {
+
+class LineEditor {
+ public:
+  enum class Outcome { Editing, Confirmed, Cancelled };
+  // Two presses of one key closer than this step through its letters instead of adding one.
+  static constexpr int64_t kMultiTapMs = 1000;
+
+  LineEditor(int minLength, int maxLength, unsigned int mode, unsigned int displayMode,
+             const std::string& start);
+
+  // Applies one key pressed at terminal time nowMs.
+  Outcome key(int code, int64_t nowMs);
+
+  const std::string& text() const { return text_; }
+  // The text as the display shows it: one '*' per character in the password modes.
+  std::string shown() const;
+  bool masked() const { return masked_; }
+  // Takes over a text the display callback rewrote (e.g. without leading zeros). Ignored when
+  // masked, longer than the current text, or holding characters the mode does not admit.
+  void adopt(const std::string& rewritten);
+
+ private:
+  bool admits(char c) const;
+
+  int minLength_;
+  int maxLength_;
+  bool letters_;
+  bool masked_;
+  std::string text_;
+  int lastKey_ = 0;
+  int64_t lastKeyMs_ = 0;
+  int tapIndex_ = 0;
+};
+
+}  // namespace termsdk::input
+
+#endif

@@ -1,0 +1,220 @@
+// The commands of the control socket. Each answers one JSON object; nothing a client sends is
+// handed to a shell or used as a path outside the snapshot it asks for.
+#include <sdk/clock.h>
+#include <sdk/ini.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/terminal.h"
+#include "display/screen.h"
+#include "display/text.h"
+#include "headless/control.h"
+#include "input/events.h"
+
+namespace termsdk::control {
+namespace {
+
+constexpr int kMaxWaitMs = 600000;
+
+std::string ok(const std::string& body = "") {
+  return body.empty() ? "{\"ok\":true}" : "{\"ok\":true," + body + "}";
+}
+
+std::string refuse(const std::string& why) {
+  return "{\"ok\":false,\"error\":\"" + jsonEscape(why) + "\"}";
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The rest of the line after the first n words, for arguments that may hold blanks.
+std::string restAfter(const std::string& line, int n) {
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return "";
+  }
+  at = line.find_first_not_of(" \t", at);
+  return at == std::string::npos ? "" : line.substr(at);
+}
+
+bool toInt(const std::string& s, int* out) {
+  if (s.empty() || s.size() > 9) return false;
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  *out = std::atoi(s.c_str());
+  return true;
+}
+
+// The language the application is set to: MISC Language of setting.ini, else read off the screen.
+int currentLanguage() {
+  if (SdkIni* ini = sdkIniLoad("/mtd0/res/setting.ini")) {
+    char value[SDK_INI_VALUE_MAX] = "";
+    int got = sdkIniGetKeyValue(ini, "MISC", "Language", value);
+    sdkIniClose(ini);
+    if (got > 0) return std::atoi(value) == 1 ? 1 : 0;
+  }
+  display::Model m = display::model();
+  return text::hasArabicScript(m.title) ? 0 : 1;
+}
+
+std::string screenBody() { return display::modelJson(currentLanguage()); }
+
+bool screenMatches(const std::regex& re) {
+  display::Model m = display::model();
+  if (std::regex_search(m.title, re)) return true;
+  for (const auto& item : m.items)
+    if (std::regex_search(item.text, re)) return true;
+  return false;
+}
+
+std::string cmdKey(const std::vector<std::string>& w) {
+  if (w.size() != 2) return refuse("usage: key NAME");
+  int code = input::keyCodeForName(w[1]);
+  if (code < 0) return refuse("unknown key '" + w[1] + "'");
+  input::push(input::Event::key(code));
+  return ok("\"key\":" + std::to_string(code));
+}
+
+std::string cmdType(const std::vector<std::string>& w) {
+  if (w.size() != 2) return refuse("usage: type DIGITS");
+  for (char c : w[1])
+    if (c < '0' || c > '9') return refuse("type takes digits only");
+  for (char c : w[1]) input::push(input::Event::key(c));
+  return ok("\"keys\":" + std::to_string(w[1].size()));
+}
+
+std::string cmdTouch(const std::vector<std::string>& w) {
+  int x = 0, y = 0;
+  if (w.size() != 3 || !toInt(w[1], &x) || !toInt(w[2], &y)) return refuse("usage: touch X Y");
+  if (x < 0 || y < 0 || x >= display::kWidth || y >= display::kHeight)
+    return refuse("touch outside the 320x240 screen");
+  input::push(input::Event::touch(x, y));
+  return ok();
+}
+
+std::string cmdSwipe(const std::vector<std::string>& w) {
+  if (w.size() == 1) {  // a swipe the reader cannot read
+    input::push(input::Event::swipe("", false));
+    return ok("\"readable\":false");
+  }
+  if (w.size() != 2 || w[1].size() > 40) return refuse("usage: swipe TRACK2 (at most 40 characters)");
+  for (char c : w[1])
+    if (c < 0x20 || c > 0x7E) return refuse("track 2 holds printable characters only");
+  input::push(input::Event::swipe(w[1]));
+  return ok();
+}
+
+std::string cmdWait(const std::string& line, const std::vector<std::string>& w) {
+  int ms = 0;
+  if (w.size() < 3 || !toInt(w.back(), &ms) || ms < 0) return refuse("usage: wait REGEX MS");
+  // The pattern is everything between the command and the time, so it may hold blanks.
+  std::string pattern = restAfter(line, 1);
+  pattern.erase(pattern.find_last_not_of(" \t\r") + 1);
+  pattern.erase(pattern.find_last_of(" \t"));
+  pattern.erase(pattern.find_last_not_of(" \t") + 1);
+  std::regex re;
+  try {
+    re = std::regex(pattern);
+  } catch (const std::regex_error&) {
+    return refuse("bad pattern '" + pattern + "'");
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, kMaxWaitMs));
+  while (true) {
+    if (screenMatches(re)) return ok(screenBody());
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "{\"ok\":false,\"error\":\"no match for '" + jsonEscape(pattern) + "'\"," + screenBody() + "}";
+}
+
+std::string cmdSnapshot(const std::string& line) {
+  std::string file = restAfter(line, 1);
+  if (file.empty()) return refuse("usage: snapshot FILE");
+  std::filesystem::path path(file);
+  if (path.is_relative()) path = std::filesystem::path(options().root) / path;
+  std::string error;
+  if (!display::writePng(path.string(), &error)) return refuse(error);
+  return ok("\"file\":\"" + jsonEscape(path.string()) + "\"");
+}
+
+std::string cmdEvents() {
+  std::string list;
+  for (const std::string& e : takeDeviceEvents()) list += (list.empty() ? "" : ",") + e;
+  return ok("\"events\":[" + list + "]");
+}
+
+std::string cmdDevice(const std::string& line, const std::vector<std::string>& w) {
+  static const struct {
+    const char* name;
+    const char* section;
+    const char* key;
+  } kAliases[] = {
+      {"paper", "PRINTER", "Paper"},       {"power", "POWER", "ExternalPower"},
+      {"battery", "POWER", "Battery"},     {"sim", "SIM", "Present"},
+      {"wifi", "WIFI", "Signal"},          {"signal", "GPRS", "Signal"},
+  };
+  if (w.size() < 2) return refuse("usage: device KEY VALUE (paper, power, battery, sim, wifi, signal or SECTION.KEY)");
+  std::string section, key;
+  for (const auto& a : kAliases)
+    if (w[1] == a.name) section = a.section, key = a.key;
+  if (section.empty()) {
+    size_t dot = w[1].find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == w[1].size())
+      return refuse("unknown device value '" + w[1] + "'");
+    section = w[1].substr(0, dot);
+    key = w[1].substr(dot + 1);
+  }
+  std::string value = restAfter(line, 2);
+  if (value.find_first_of("\r\n") != std::string::npos) return refuse("bad value");
+  if (!setDeviceValue(section, key, value)) return refuse("cannot set " + section + "." + key);
+  return ok("\"section\":\"" + jsonEscape(section) + "\",\"key\":\"" + jsonEscape(key) +
+            "\",\"value\":\"" + jsonEscape(value) + "\"");
+}
+
+std::string cmdClock(const std::vector<std::string>& w) {
+  if (w.size() != 2 || w[1].size() != 14 || w[1].find_first_not_of("0123456789") != std::string::npos)
+    return refuse("usage: clock YYYYMMDDhhmmss");
+  unsigned char bcd[6];
+  for (int i = 0; i < 6; ++i) {
+    const char* p = w[1].c_str() + 2 + 2 * i;
+    bcd[i] = static_cast<unsigned char>(((p[0] - '0') << 4) | (p[1] - '0'));
+  }
+  if (sdkSetRtc(bcd) != 1) return refuse("not a valid date and time: " + w[1]);
+  return ok();
+}
+
+}  // namespace
+
+std::string execute(const std::string& line) {
+  std::vector<std::string> w = words(line);
+  if (w.empty()) return refuse("empty command");
+  const std::string& c = w[0];
+  if (c == "key") return cmdKey(w);
+  if (c == "type") return cmdType(w);
+  if (c == "touch") return cmdTouch(w);
+  if (c == "swipe") return cmdSwipe(w);
+  if (c == "screen") return ok(screenBody());
+  if (c == "wait") return cmdWait(line, w);
+  if (c == "snapshot") return cmdSnapshot(line);
+  if (c == "tickets") return ok("\"tickets\":[]");
+  if (c == "events") return cmdEvents();
+  if (c == "device") return cmdDevice(line, w);
+  if (c == "clock") return cmdClock(w);
+  return refuse("unknown command '" + c + "'");
+}
+
+}  // namespace termsdk::control

@@ -1,0 +1,15 @@
+// The SDL2 window front-end: the 320x240 screen scaled up, a clickable keypad (the computer's
+// keyboard works too), card swipes and device toggles. It runs on its own thread beside the
+// control socket.
+#ifndef TERMSDK_FRONTENDS_WINDOW_H
+#define TERMSDK_FRONTENDS_WINDOW_H
+
+namespace termsdk::window {
+
+// false when no window could be opened (no display); the terminal then stays headless.
+bool start();
+void stop();
+
+}  // namespace termsdk::window
+
+#endif

@@ -1,0 +1,142 @@
+// `paytool messages check`: are the message files complete for the code that uses them?
+//
+// The message numbers the application refers to are found by scanning its sources (src/ by
+// default) for two patterns:
+//   - a call of a function whose name contains "UiMessage" with a literal number as its first
+//     argument: getUiMessage(52, out), getUiMessageIn(2, 0, out), getUiMessageCopy(30);
+//   - a "uimsg:" note in a comment, followed by numbers, for numbers kept in tables or passed on
+//     through other functions:  // uimsg: 218 219 220
+// Each such number must have a Persian and an English text in uimsg.ini, and every response code
+// 0 to 99 must have both in rcmsg.ini; anything missing is listed and the status is 1.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "command.h"
+#include "core/messages.h"
+#include "ini/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] = "messages check [--root DIR] [--src DIR]   (files of DIR/mtd0/res, default res/)";
+
+// Where each number is referred to first, as "file:line".
+using References = std::map<int, std::string>;
+
+void scanFile(const fs::path& path, const fs::path& base, References& refs) {
+  static const std::regex call(R"(\w*UiMessage\w*\s*\(\s*(\d+)\s*[,)])");
+  static const std::regex note(R"(uimsg:((?:[\s,]+\d+)+))");
+  static const std::regex number(R"(\d+)");
+  std::ifstream in(path);
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    std::string where = fs::relative(path, base).string() + ":" + std::to_string(lineNo);
+    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it)
+      refs.emplace(std::stoi((*it)[1].str()), where);
+    for (std::sregex_iterator it(line.begin(), line.end(), note), end; it != end; ++it) {
+      std::string list = (*it)[1].str();
+      for (std::sregex_iterator n(list.begin(), list.end(), number); n != end; ++n)
+        refs.emplace(std::stoi(n->str()), where);
+    }
+  }
+}
+
+References scanSources(const fs::path& src) {
+  References refs;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    auto ext = entry.path().extension();
+    if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".c"))
+      scanFile(entry.path(), src.parent_path(), refs);
+  }
+  return refs;
+}
+
+// The texts of one file by number, read as the terminal reads them (all-digit section names).
+struct Texts {
+  std::map<int, std::string> persian, english;
+};
+
+Texts readTexts(const fs::path& path) {
+  Texts texts;
+  auto ini = termsdk::IniFile::load(path.string());
+  for (int i = 0; i < ini.sectionCount(); ++i) {
+    const std::string& name = *ini.sectionName(i);
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    int n = std::stoi(name);
+    if (auto v = ini.value(name, "Farsi"); v && !v->empty()) texts.persian[n] = *v;
+    if (auto v = ini.value(name, "English"); v && !v->empty()) texts.english[n] = *v;
+  }
+  return texts;
+}
+
+int missingIn(const Texts& texts, const char* file, int n, const std::string& where) {
+  int missing = 0;
+  for (auto [map, language] : {std::pair{&texts.persian, "Farsi"}, {&texts.english, "English"}}) {
+    if (!map->count(n)) {
+      std::printf("missing: %s [%d] %s%s%s\n", file, n, language, where.empty() ? "" : ", used at ",
+                  where.c_str());
+      ++missing;
+    }
+  }
+  return missing;
+}
+
+int runCheck(const std::vector<std::string>& args) {
+  fs::path res = fs::path(PAYTOOL_SOURCE_DIR) / "res", src = fs::path(PAYTOOL_SOURCE_DIR) / "src";
+  for (size_t i = 0; i < args.size(); i += 2) {
+    if (i + 1 >= args.size() || (args[i] != "--root" && args[i] != "--src")) {
+      std::fprintf(stderr, "usage: paytool %s\n", kUsage);
+      return 2;
+    }
+    if (args[i] == "--root") res = fs::path(args[i + 1]) / "mtd0" / "res";
+    else src = args[i + 1];
+  }
+  std::error_code error;
+  if (!fs::is_directory(src, error)) {
+    std::fprintf(stderr, "paytool: no source folder %s\n", src.c_str());
+    return 2;
+  }
+  for (const char* name : {"uimsg.ini", "rcmsg.ini"}) {
+    if (!fs::is_regular_file(res / name, error)) {
+      std::printf("missing: %s (no file in %s)\n", name, res.c_str());
+      return 1;
+    }
+  }
+
+  References refs = scanSources(src);
+  Texts ui = readTexts(res / "uimsg.ini"), rc = readTexts(res / "rcmsg.ini");
+  int missing = 0;
+  for (const auto& [n, where] : refs) {
+    if (n >= UI_MESSAGE_COUNT) {
+      std::printf("missing: uimsg.ini [%d] is past the table (0 to %d), used at %s\n", n,
+                  UI_MESSAGE_COUNT - 1, where.c_str());
+      ++missing;
+      continue;
+    }
+    missing += missingIn(ui, "uimsg.ini", n, where);
+  }
+  for (int code = 0; code < RC_MESSAGE_COUNT; ++code) missing += missingIn(rc, "rcmsg.ini", code, "");
+
+  std::printf("%zu UI message numbers referred to in %s; %d texts missing\n", refs.size(),
+              src.c_str(), missing);
+  return missing ? 1 : 0;
+}
+
+int runMessages(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] != "check") {
+    std::fprintf(stderr, "usage: paytool %s\n", kUsage);
+    return 2;
+  }
+  return runCheck(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+}  // namespace
+
+PAYTOOL_COMMAND("messages", kUsage, runMessages);
