@@ -40,6 +40,7 @@ struct ConfigRecord {
   unsigned char MasterKeyKcv[4];
   unsigned char MacKeyKcv[4];
   unsigned char PinKeyKcv[4];
+  unsigned char DataKeyKcv[4];  // the data key's check value: kept in memory only, not a column
 };
 extern ConfigRecord config;
 
