@@ -1,6 +1,7 @@
 // The logon answer: MAC check before anything is believed, merchant data into config, the three
 // working keys into the PIN pad with their check values.
 #include "host/host_messages.h"
+#include "security/builtin_keys.h"
 #include "telm_test_support.h"
 
 using namespace telmtest;
@@ -32,8 +33,8 @@ class TelmLogon : public TelmTerminal {
   void SetUp() override {
     TelmTerminal::SetUp();
     // The PIN key is still the clearing key: a logon is due.
-    ASSERT_EQ(clearKeys(1), SDK_OK);
-    ASSERT_EQ(writeWorkingKeyEx(MAC_INDEX, 16, u8(underMaster(kMacKey)), kcv_), SDK_OK);
+    std::string clearing(reinterpret_cast<const char*>(security::kClearingKey), 16);
+    ASSERT_EQ(writeWorkingKeyEx(PIN_INDEX, 16, u8(underMaster(clearing)), kcv_), SDK_OK);
     ASSERT_EQ(checkForceLogon(), 1);
     readConfig();
   }
