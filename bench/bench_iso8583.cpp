@@ -2,7 +2,6 @@
 // uses) and arena mode. The allocations counter is the number of heap allocations per message.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,12 +11,14 @@
 #include "iso8583/iso8583.h"
 
 namespace {
-std::atomic<long> allocations{0};
+// Plain, not atomic: the benchmarks run on one thread, and a locked add per allocation would
+// weigh on the figures measured.
+long allocations = 0;
 }
 
 // Counts every heap allocation of the process; the codec's own go through here too.
 void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -53,7 +54,7 @@ void packUnpack(benchmark::State& state, const Fields& fields, bool arenaMode) {
   for (const auto& [index, value] : fields) isoMsgSetString(index, value, &out);
   unsigned char buffer[2048];
   static unsigned char arena[2048];
-  long before = allocations.load();
+  long before = allocations;
   for (auto _ : state) {
     std::uint32_t length = 0;
     if (isoMsgPack(&defs, &out, buffer, sizeof(buffer), &length) != ISO_OK) {
@@ -70,7 +71,7 @@ void packUnpack(benchmark::State& state, const Fields& fields, bool arenaMode) {
     isoMsgFree(&in);
   }
   state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
   isoMsgFree(&out);
 }
 

@@ -146,9 +146,7 @@ struct FieldPacker {
   }
 };
 
-}  // namespace
 
-namespace {
 int packMessage(const IsoDefs* defs, const IsoMsg* msg, unsigned char* buffer,
                 std::size_t bufferSize, std::uint32_t* outLength, IsoError* error) {
   if (defs == nullptr || msg == nullptr || buffer == nullptr || outLength == nullptr ||

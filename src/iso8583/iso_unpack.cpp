@@ -136,9 +136,7 @@ struct FieldUnpacker {
   }
 };
 
-}  // namespace
 
-namespace {
 int unpackMessage(const IsoDefs* defs, const unsigned char* bytes, std::uint32_t length,
                   IsoMsg* msg, IsoError* error) {
   if (defs == nullptr || msg == nullptr || (bytes == nullptr && length > 0) ||

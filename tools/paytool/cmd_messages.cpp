@@ -8,6 +8,10 @@
 //     through other functions:  // uimsg: 218 219 220
 // Each such number must have a Persian and an English text in uimsg.ini, and every response code
 // 0 to 99 must have both in rcmsg.ini; anything missing is listed and the status is 1.
+//
+// Texts wider than a screen row when drawn with the terminal's display font (a 320-pixel row at
+// size 24; a response code's text with its "-NN" after it) are reported as well, without failing:
+// a title, a row and a receipt label all share that bound in practice.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,7 @@
 
 #include "command.h"
 #include "core/messages.h"
+#include "display/text.h"
 #include "ini/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +93,24 @@ int missingIn(const Texts& texts, const char* file, int n, const std::string& wh
   return missing;
 }
 
+constexpr int kRowWidthPx = 320;
+constexpr int kRowFontPx = 24;
+
+int reportWide(const Texts& texts, const char* file, const char* suffix) {
+  int wide = 0;
+  for (auto [map, language] : {std::pair{&texts.persian, "Farsi"}, {&texts.english, "English"}}) {
+    for (const auto& [n, text] : *map) {
+      int width = termsdk::text::measure(text + suffix, kRowFontPx).width;
+      if (width > kRowWidthPx) {
+        std::printf("wide: %s [%d] %s \"%s\" is %d px, the row %d px\n", file, n, language,
+                    text.c_str(), width, kRowWidthPx);
+        ++wide;
+      }
+    }
+  }
+  return wide;
+}
+
 int runCheck(const std::vector<std::string>& args) {
   fs::path res = fs::path(PAYTOOL_SOURCE_DIR) / "res", src = fs::path(PAYTOOL_SOURCE_DIR) / "src";
   for (size_t i = 0; i < args.size(); i += 2) {
@@ -124,8 +147,14 @@ int runCheck(const std::vector<std::string>& args) {
   }
   for (int code = 0; code < RC_MESSAGE_COUNT; ++code) missing += missingIn(rc, "rcmsg.ini", code, "");
 
-  std::printf("%zu UI message numbers referred to in %s; %d texts missing\n", refs.size(),
-              src.c_str(), missing);
+  int wide = 0;
+  if (termsdk::text::fontsAvailable()) {
+    wide = reportWide(ui, "uimsg.ini", "") + reportWide(rc, "rcmsg.ini", "-99");
+  } else {
+    std::printf("note: no display font found; widths not measured\n");
+  }
+  std::printf("%zu UI message numbers referred to in %s; %d texts missing, %d wider than a row\n",
+              refs.size(), src.c_str(), missing, wide);
   return missing ? 1 : 0;
 }
 

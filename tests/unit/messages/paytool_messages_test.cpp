@@ -33,6 +33,7 @@ TEST(PaytoolMessages, ShippedFilesCoverTheApplication) {
   std::string out = run("messages check", status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out.find("missing:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("wide:"), std::string::npos) << out;  // every text fits its row
 }
 
 TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
@@ -50,7 +51,7 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
       << "}\n"
       << "// uimsg: 7, 8\n";
   std::ofstream(dir / "root/mtd0/res/uimsg.ini")
-      << "[52]\nFarsi=رمز\nEnglish=PIN\n[7]\nFarsi=هفت\n[8]\nFarsi=\nEnglish=\n";
+      << "[52]\nFarsi=رمز\nEnglish=Please enter the PIN of your card now\n[7]\nFarsi=هفت\n[8]\nFarsi=\nEnglish=\n";
   std::ofstream rc(dir / "root/mtd0/res/rcmsg.ini");
   for (int code = 0; code < 99; ++code) rc << "[" << code << "]\nFarsi=متن\nEnglish=Text\n";
   rc.close();
@@ -67,7 +68,11 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
         "missing: rcmsg.ini [99] English"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
-  EXPECT_EQ(out.find("[52]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("missing: uimsg.ini [52]"), std::string::npos) << out;
+  if (out.find("note: no display font") == std::string::npos) {
+    EXPECT_NE(out.find("wide: uimsg.ini [52] English"), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("wide: uimsg.ini [52] Farsi"), std::string::npos) << out;
   EXPECT_EQ(out.find("[98]"), std::string::npos) << out;
   fs::remove_all(dir);
 }

@@ -1,0 +1,30 @@
+// Services whose subsystems are not built yet: each traces that it is not there and answers a
+// failure, so start-up and the idle screen run on without them.
+#include <sdk.h>
+
+#include <set>
+#include <string>
+
+#include "core/services.h"
+
+namespace {
+// Traced once per service, so that a service called every second does not flood the trace.
+int notThereYet(const char* service) {
+  static std::set<std::string> traced;
+  if (traced.insert(service).second)
+    SdkDebugTrace("Akt", "pending_services.cpp", service, 0, "%s: service not there yet", service);
+  return -1;
+}
+}  // namespace
+
+int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
+int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
+int printerInit(Setting*) { return notThereYet("printerInit"); }
+void initMenus() { notThereYet("initMenus"); }
+int mainMenu() { return notThereYet("mainMenu"); }
+int customerMenu() { return notThereYet("customerMenu"); }
+int shortcutMenu() { return notThereYet("shortcutMenu"); }
+int clearMenu() { return notThereYet("clearMenu"); }
+int connectionSetup(int) { return notThereYet("connectionSetup"); }
+int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }
+void drawStatusBar(int) { notThereYet("drawStatusBar"); }

@@ -1,0 +1,85 @@
+#include "transaction/card_reader.h"
+
+#include <sdk.h>
+
+#include <cstring>
+
+#define TRACE(...) SdkDebugTrace("Akt", "card_reader.cpp", __func__, __LINE__, __VA_ARGS__)
+
+namespace {
+constexpr size_t kCardDigits = 16;
+}
+
+int openMagnetCard() {
+  int r = sdkIccOpenMag();
+  TRACE("openMagnetCard::sdkIccOpenMag[%d]", r);
+  return r;
+}
+
+int stopMagnetCard() { return sdkIccCloseMag(); }
+
+int checkLuhnAlgorithm(const char* number) {
+  if (!number || std::strlen(number) < kCardDigits) return 0;
+  int sum = 0;
+  for (size_t i = 0; i < kCardDigits; ++i) {
+    if (number[i] < '0' || number[i] > '9') return 0;
+  }
+  for (size_t i = 0; i + 1 < kCardDigits; ++i) {
+    int d = number[i] - '0';
+    if (i % 2 == 0) {
+      d *= 2;
+      if (d > 8) d -= 9;
+    }
+    sum += d;
+  }
+  if (sum == 0) return 0;
+  int check = (10 - sum % 10) % 10;
+  return number[kCardDigits - 1] - '0' == check ? 1 : 0;
+}
+
+int startsWith(const char* prefix, const char* text) {
+  size_t n = std::strlen(prefix);
+  if (std::strlen(text) < n) return -1000;
+  return std::memcmp(prefix, text, n);
+}
+
+int readMagnetCard(char* out) {
+  SdkIccParam param;
+  std::memset(&param, 0, sizeof param);
+  param.cardMode = SDK_ICC_MAG_CARD;
+  SdkMagData data;
+  std::memset(&data, 0, sizeof data);
+  int r = sdkIccGetMagData(&param, &data);
+  if (r == SDK_ICC_NOCARD) return CARD_NONE;
+  if (r == SDK_ICC_READ_ERR) {
+    sdkSysBeep(1);
+    return CARD_REFUSED;
+  }
+  if (r != SDK_OK) return CARD_REFUSED;
+
+  size_t length = data.track2Len < sizeof data.track2 ? data.track2Len : sizeof data.track2;
+  char track2[sizeof data.track2 + 1] = {0};
+  std::memcpy(track2, data.track2, length);
+  length = strnlen(track2, length);
+  auto copyOut = [&] {
+    size_t n = length < TRACK2_BUFFER_SIZE - 1 ? length : TRACK2_BUFFER_SIZE - 1;
+    std::memcpy(out, track2, n);
+    out[n] = '\0';
+  };
+  bool accepted = length > kCardDigits && checkLuhnAlgorithm(track2) && track2[0] != '0';
+  if (accepted) {
+    sdkSysBeep(0);
+    copyOut();
+    sdkSysBeep(0);
+    return CARD_READ_OK;
+  }
+  sdkSysBeep(1);
+  if (length > 0) {
+    copyOut();
+    sdkSysBeep(0);
+  } else {
+    sdkSysBeep(1);
+  }
+  TRACE("readMagnetCard::card refused, track 2 of %zu characters", length);
+  return CARD_REFUSED;
+}

@@ -1,0 +1,20 @@
+// The magnetic-stripe reader and the card-number check.
+#ifndef PAYTERM_TRANSACTION_CARD_READER_H
+#define PAYTERM_TRANSACTION_CARD_READER_H
+
+#define CARD_READ_OK 1
+#define CARD_NONE (-101)
+#define CARD_REFUSED (-103)
+#define TRACK2_BUFFER_SIZE 256
+
+int openMagnetCard();
+int stopMagnetCard();
+// out holds TRACK2_BUFFER_SIZE bytes. 1 a valid card, -101 nothing swiped, -103 read error or a
+// refused card (whose track 2, when there is one, is still copied).
+int readMagnetCard(char* out);
+// 1 when the first 16 digits carry a valid Luhn check digit.
+int checkLuhnAlgorithm(const char* number);
+// -1000 when text is shorter than prefix, else the byte comparison of the prefix (0: it starts so).
+int startsWith(const char* prefix, const char* text);
+
+#endif

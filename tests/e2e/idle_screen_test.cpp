@@ -1,0 +1,84 @@
+// The terminal from power-on to its idle screen, the idle keys, and the idle timers at a high time
+// scale, on the real payterm binary.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "terminal_process.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(IdleScreen, StartsToTheIdleScreenAndFixesItsSettings) {
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  // A setting.ini of the terminal's own: its MaxTransactions is ignored, 10000 always applies.
+  terminal.writeFile("mtd0/res/setting.ini", "[MISC]\nMaxTransactions=500\nLanguage=1\n");
+  terminal.start(20);
+  std::string idle = terminal.command("wait G3QMR202206291002 20000");
+  ASSERT_TRUE(contains(idle, "\"ok\":true")) << idle;
+
+  std::string ini = terminal.readFile("mtd0/res/setting.ini");
+  EXPECT_TRUE(contains(ini, "[DATABASE]\nMaxTransactions=10000\n")) << ini;
+  EXPECT_TRUE(contains(ini, "SerialNo=G3D000000001")) << ini;
+  EXPECT_TRUE(contains(ini, "MaxTransactions=500")) << "the value read stays in the file";
+
+  std::string shot = terminal.command("snapshot idle.png");
+  EXPECT_TRUE(contains(shot, "\"ok\":true")) << shot;
+  EXPECT_FALSE(terminal.readFile("idle.png").empty());
+}
+
+TEST(IdleScreen, KeysDispatchAsTheIdleTableSays) {
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  terminal.start(20);
+  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
+  terminal.command("events");   // forget the start-up events
+
+  // ENTER does nothing on the idle screen; ESC only writes a trace line.
+  terminal.command("key ENTER");
+  terminal.command("key CANCEL");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(contains(terminal.readFile("trace.log"), "cancelMenu::machine model[G3]"));
+
+  // UP and DOWN play the two sounds.
+  terminal.command("key UP");
+  terminal.command("key DOWN");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string events = terminal.command("events");
+  EXPECT_TRUE(contains(events, "beepok.wav")) << events;
+  EXPECT_TRUE(contains(events, "beepfail.wav")) << events;
+
+  // Key 6 asks before it reboots; ENTER reboots, and the terminal comes back to its idle screen.
+  terminal.command("key F6");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  terminal.command("key ENTER");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
+  EXPECT_TRUE(contains(terminal.command("events"), "\"event\":\"reboot\""));
+}
+
+TEST(IdleScreen, IdleMinutesDimStandbyAndTurnOff) {
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  terminal.writeFile("mtd0/res/setting.ini", "[MISC]\nStandbyTimeout=1\nTurnoffTimeout=3\n");
+  // 600 times faster: an idle minute passes in a tenth of a second.
+  terminal.start(600);
+  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
+  std::string seen;
+  for (int i = 0; i < 100 && !contains(seen, "\"event\":\"halt\""); ++i) {
+    std::string e = terminal.command("events", 200);
+    if (contains(e, "\"ok\":true")) seen += e;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(contains(seen, "\"event\":\"contrast\",\"time\"")) << seen;
+  EXPECT_TRUE(contains(seen, "\"level\":0")) << "the screen dims after the first idle minute";
+  EXPECT_TRUE(contains(seen, "\"event\":\"idle\"")) << "standby every minute";
+  ASSERT_TRUE(contains(seen, "\"event\":\"halt\"")) << seen;
+  int status = -1;
+  ASSERT_TRUE(terminal.exited(&status, 10000)) << "a halt powers the emulated terminal off";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The settings files: conversions, bounded copies, the key writers' contracts, the account and
+// subsidy tables.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/settings.h"
+#include "terminal_root.h"
+
+namespace {
+
+void writeResFile(const std::string& name, const std::string& text) {
+  std::ofstream(paytest::rootPath("mtd0/res/" + name), std::ios::trunc) << text;
+}
+
+std::string readResFile(const std::string& name) {
+  std::ifstream in(paytest::rootPath("mtd0/res/" + name));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string traceText() {
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ReadSettingFile, ConvertsIntegersAndBoundsTexts) {
+  paytest::terminalRoot();
+  const std::string longName(100, 'n');
+  writeResFile("setting.ini",
+               "[MISC]\nLanguage=1\nTurnoffTimeout=abc\nStandbyTimeout=-3\nBalanceWage=12x\n"
+               "MerchantPass=30716\nDestNii=" + std::string(20, '9') + "\nSerialNo=" + longName + "\n"
+               "[MenuControl]\nSupportPurchase=1\nSupportBalance=\n"
+               "[WIFI]\nWiFiPass=secret-pass\nWiFiSsid=شبکه فروشگاه\n"
+               "[PSTN]\nPhoneNumber2=0215555\nOutLineNo3=9\n"
+               "[RECEIT]\nSupportMerchantAutoPrint=1\n");
+  setting.Language = 7;   // every field is cleared before the read
+  readSettingFile();
+  struct IntCase { const char* name; int actual; int expected; };
+  for (const IntCase& c : {IntCase{"Language", setting.Language, 1},
+                           IntCase{"TurnoffTimeout (not a number)", setting.TurnoffTimeout, 0},
+                           IntCase{"StandbyTimeout", setting.StandbyTimeout, -3},
+                           IntCase{"BalanceWage (leading digits)", setting.BalanceWage, 12},
+                           IntCase{"SupportPurchase", setting.SupportPurchase, 1},
+                           IntCase{"SupportBalance (empty)", setting.SupportBalance, 0},
+                           IntCase{"SupportTopupCharge (missing)", setting.SupportTopupCharge, 0},
+                           IntCase{"SupportMerchantAutoPrint", setting.SupportMerchantAutoPrint, 1}}) {
+    EXPECT_EQ(c.actual, c.expected) << c.name;
+  }
+  EXPECT_STREQ(setting.MerchantPass, "30716");
+  EXPECT_EQ(std::string(setting.DestNii), std::string(7, '9'));          // cut to its 8 bytes
+  EXPECT_EQ(std::string(setting.SerialNo), std::string(63, 'n'));
+  EXPECT_STREQ(setting.WiFiSsid, "شبکه فروشگاه");
+  EXPECT_STREQ(setting.Pstn[1].PhoneNumber, "0215555");
+  EXPECT_STREQ(setting.Pstn[2].OutLineNo, "9");
+  // Passwords reach the trace masked, never in clear.
+  std::string trace = traceText();
+  EXPECT_EQ(trace.find("secret-pass"), std::string::npos);
+  EXPECT_EQ(trace.find("[MISC][MerchantPass][30716]"), std::string::npos);
+  EXPECT_NE(trace.find("+++++ [MISC][MerchantPass][****] +++++"), std::string::npos);
+  EXPECT_NE(trace.find("+++++ [MISC][Language][1] +++++"), std::string::npos);
+}
+
+TEST(ReadSettingFile, CutsPersianTextOnACharacterBoundary) {
+  paytest::terminalRoot();
+  // 5 Persian letters of two bytes each into an 8-byte field: three letters fit, never half a letter.
+  writeResFile("setting.ini", "[MISC]\nDestNii=ابپتث\n");
+  readSettingFile();
+  EXPECT_STREQ(setting.DestNii, "ابپ");
+}
+
+TEST(ReadSettingFile, MissingFileLeavesTheRecordCleared) {
+  paytest::terminalRoot();
+  std::remove(paytest::rootPath("mtd0/res/setting.ini").c_str());
+  setting.HostConnectionType = 3;
+  readSettingFile();
+  EXPECT_EQ(setting.HostConnectionType, 0);
+  EXPECT_STREQ(setting.GprsIp, "");
+}
+
+TEST(AddIniKeyValue, CreatesSectionAndKeyOrReplacesInPlace) {
+  paytest::terminalRoot();
+  writeResFile("setting.ini", "[MISC]\nLanguage=0\nSerialNo=x\n");
+  updateSettingKeyValue("MISC", "Language", "1");        // existing key: replaced where it stands
+  updateSettingKeyValue("DATABASE", "MaxTransactions", "10000");   // new section and key
+  updateSettingKeyValue("MISC", "StandbyTimeout", "7");  // new key in an existing section
+  EXPECT_EQ(readResFile("setting.ini"),
+            "[MISC]\nLanguage=1\nSerialNo=x\nStandbyTimeout=7\n[DATABASE]\nMaxTransactions=10000\n");
+  char out[8] = "keep";
+  EXPECT_EQ(getIniKeyValue(FILE_SETTING, "MISC", "Nothing", out, sizeof out), SDK_ERR);
+  EXPECT_STREQ(out, "keep");
+  EXPECT_EQ(getIniKeyValue(FILE_SETTING, "DATABASE", "MaxTransactions", out, 4), SDK_OK);
+  EXPECT_STREQ(out, "100");   // bounded by the caller's buffer
+}
+
+TEST(ReplaceIniKeyValue, RewritesTheKeyAtTheEndOfItsSection) {
+  paytest::terminalRoot();
+  writeResFile("setting.ini", "[MISC]\nMerchantPass=1111\nLanguage=0\n");
+  EXPECT_GT(replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "30716"), 0);
+  EXPECT_EQ(readResFile("setting.ini"), "[MISC]\nLanguage=0\nMerchantPass=30716\n");
+  EXPECT_EQ(replaceIniKeyValue(FILE_SETTING, "NOSECTION", "K", "v"), -1);
+}
+
+TEST(Ibans, MainSectionFillsEntryZeroWhereverItStands) {
+  paytest::terminalRoot();
+  std::string text = "[Sub A]\nIBAN=IR02\nSharePercent=20\nIbanType=2\n"
+                     "[Main IBAN]\nIBAN=IR01\nBankNameEn=Main bank\nSharePercent=70\nIbanType=1\n"
+                     "[Sub B]\nIBAN=IR03\nSharePercent=10\nIbanType=2\n";
+  for (int i = 0; i < 10; ++i) text += "[Extra " + std::to_string(i) + "]\nIBAN=IRX" + std::to_string(i) + "\n";
+  writeResFile("ibans.ini", text);
+  EXPECT_EQ(readIbans(), 13);
+  EXPECT_STREQ(ibanInfo[0].iban, "IR01");
+  EXPECT_STREQ(ibanInfo[0].bankNameEn, "Main bank");
+  EXPECT_EQ(ibanInfo[0].sharePercent, 70);
+  EXPECT_STREQ(ibanInfo[1].iban, "IR02");
+  EXPECT_STREQ(ibanInfo[2].iban, "IR03");
+  EXPECT_STREQ(ibanInfo[9].iban, "IRX6");   // entries 3..9 take the first seven extras; the rest is ignored
+
+  // Written back and read again, the accounts come out as they went in.
+  writeIbans(3);
+  EXPECT_EQ(readIbans(), 3);
+  EXPECT_STREQ(ibanInfo[0].iban, "IR01");
+  EXPECT_EQ(ibanInfo[1].sharePercent, 20);
+  EXPECT_STREQ(ibanInfo[2].iban, "IR03");
+  EXPECT_NE(readResFile("ibans.ini").find("[Sub IBAN 1]\nIBAN=IR02\nBankNameFa=\nBankNameEn=\nSharePercent=20\nIbanType=2\n"),
+            std::string::npos);
+}
+
+TEST(Subsidies, OnlyBreadSectionsAreItemsAtTheirFilePosition) {
+  paytest::terminalRoot();
+  std::string text = "[bread1]\nEn=Barbari\nFa=بربری\nPrice=50000\nColor=gold\n"
+                     "[Bread2]\nEn=Capital\nPrice=1\n"
+                     "[brea]\nEn=Short\n"
+                     "[bread-lavash]\nEn=Lavash\nPrice=abc\n";
+  for (int i = 0; i < 14; ++i) text += "[bread" + std::to_string(10 + i) + "]\nEn=x\n";
+  writeResFile("subsidies.ini", text);
+  EXPECT_EQ(readSubsidies(), 0);
+  EXPECT_EQ(subsidyItems[0].subsidyType, 1);
+  EXPECT_STREQ(subsidyItems[0].sbNameFa, "بربری");
+  EXPECT_EQ(subsidyItems[0].price, 50000);
+  EXPECT_EQ(subsidyItems[1].subsidyType, 0);   // capital B is not bread
+  EXPECT_EQ(subsidyItems[2].subsidyType, 0);   // shorter than the prefix
+  EXPECT_EQ(subsidyItems[3].subsidyType, 1);
+  EXPECT_EQ(subsidyItems[3].price, 0);
+  EXPECT_EQ(subsidyItems[15].subsidyType, 1);  // the 16th section is the last one taken
+}
+
+}  // namespace
