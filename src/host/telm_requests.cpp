@@ -72,10 +72,10 @@ const char* const kFixedMti[kKindCount] = {nullptr, nullptr, TELM_MTI_ADVICE, TE
 // The values a builder computes at the moment it builds.
 struct Prepared {
   RequestKind kind;
-  char localTime[8];
-  char localDate[12];
-  char stan[8];
-  char lastStan[8];
+  char localTime[16];
+  char localDate[24];
+  char stan[16];
+  char lastStan[16];
   char originalData[256];
 };
 

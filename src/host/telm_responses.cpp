@@ -128,7 +128,7 @@ int parseCardAnswer(const char* name, Extra extra, const unsigned char* answer, 
         // Re-reading the counter (mode 10 keeps it) gives the STAN this answer belongs to.
         int stan = setStanNumber(10);
         if (stan >= 0) {
-          char text[8];
+          char text[16];
           std::snprintf(text, sizeof text, "%06d", stan % 1000000);
           setLastSucceedStanNumber(text);
         }

@@ -10,10 +10,13 @@ namespace {
 class TelmRequest : public TelmTerminal {
  protected:
   // Builds with the given builder until the clock did not tick during the build (fields 12 and 13
-  // of advices and logons are not kept anywhere else). clockBefore receives the clock's text.
+  // of advices and logons are not kept anywhere else). clockBefore receives the clock's text;
+  // builds_ counts the builds, each of which may have advanced the STAN.
   template <class Builder>
   std::string build(Builder builder, std::string* clockBefore) {
+    builds_ = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
+      ++builds_;
       TransactionRecord saved = currentTransaction;
       std::string before = clockText();
       unsigned char frame[HOST_BUFFER_SIZE];
@@ -28,6 +31,15 @@ class TelmRequest : public TelmTerminal {
     return "";
   }
 
+  // The STAN a builder that advances it gave on its last build.
+  std::string advancedFrom(const std::string& stan) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", std::stoi(stan) + builds_);
+    return text;
+  }
+
+  int builds_ = 0;
+
   // The message's MAC must be the retail MAC of everything before it under the MAC key.
   static void expectMac(const std::string& message) {
     ASSERT_GT(message.size(), 8u);
@@ -36,18 +48,12 @@ class TelmRequest : public TelmTerminal {
   }
 };
 
-std::string nextStan(const std::string& stan) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06d", std::stoi(stan) + 1);
-  return text;
-}
-
 TEST_F(TelmRequest, PurchaseCarriesEveryFieldOfTheTableAndANormalisedTrack2) {
   fillPurchase();
   std::string stanBefore = stanNow();
   std::string clock;
   std::string message = build(getPurchaseTransaction, &clock);
-  std::string stan = nextStan(stanBefore);
+  std::string stan = advancedFrom(stanBefore);
   const TransactionRecord& t = currentTransaction;
 
   // The record holds what was sent: new STAN, clock values, normalised track 2, last STAN.
@@ -74,9 +80,10 @@ TEST_F(TelmRequest, BalanceSendsZeroAmountAndNoPrivateData) {
   fillPurchase();
   setField(currentTransaction.ProcessCode, "310000");
   setField(currentTransaction.LastSucceedStan, "999999");
-  std::string stan = nextStan(stanNow());
+  std::string stanBefore = stanNow();
   std::string clock;
   std::string message = build(getBalanceTransaction, &clock);
+  std::string stan = advancedFrom(stanBefore);
 
   std::string expected = "0200" + bytes("713C000060C01001") + ll("6037991234567890") + "310000" +
                          "000000000000" + "000042" + stan + clock.substr(8, 6) +
@@ -133,9 +140,10 @@ TEST_F(TelmRequest, AdviceAndReversalNameTheOriginalAndKeepTheStan) {
 TEST_F(TelmRequest, LogonAdvancesTheStanAndLeavesTheRecordAlone) {
   fillPurchase();
   TransactionRecord before = currentTransaction;
-  std::string stan = nextStan(stanNow());
+  std::string stanBefore = stanNow();
   std::string clock;
   std::string message = build(getLogonTransaction, &clock);
+  std::string stan = advancedFrom(stanBefore);
 
   std::string expected = "0800" + bytes("2138000040C00001") + "250000" + "000042" + stan +
                          clock.substr(8, 6) + clock.substr(0, 8) + ll("G3SN00112233") +

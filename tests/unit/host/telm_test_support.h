@@ -95,14 +95,14 @@ inline std::string clockText() {
 inline std::string unframe(const unsigned char* frame, int length) {
   EXPECT_GE(length, 4);
   if (length < 4) return "";
-  char header[8];
+  char header[16];
   std::snprintf(header, sizeof header, "%04d", length - 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame), 4), header);
   return std::string(reinterpret_cast<const char*>(frame) + 4, length - 4);
 }
 
 inline std::string frame(const std::string& message) {
-  char header[8];
+  char header[16];
   std::snprintf(header, sizeof header, "%04zu", message.size());
   return header + message;
 }
@@ -163,7 +163,7 @@ class TelmTerminal : public ::testing::Test {
 
   // The STAN counter as it stands.
   static std::string stanNow() {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%06d", setStanNumber(10));
     return text;
   }
