@@ -61,6 +61,16 @@ TEST_F(TelmLogon, GoodMacInstallsKeysAndMerchantData) {
   EXPECT_EQ(hex(slotKcv(PIN_INDEX)), hex(kcvOf(kNewPinKey)));
   EXPECT_EQ(hex(slotKcv(DTK_INDEX)), hex(kcvOf(kNewDataKey)));
 
+  EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(config.DataKeyKcv), 3)),
+            hex(kcvOf(kNewDataKey)));
+
+  // Neither the keys nor their cryptograms reach the trace.
+  std::string trace = readTrace();
+  for (const std::string& key : {kNewMacKey, kNewPinKey, kNewDataKey}) {
+    EXPECT_EQ(trace.find(hex(key)), std::string::npos);
+    EXPECT_EQ(trace.find(hex(underMaster(key))), std::string::npos);
+  }
+
   // What config holds survives a re-read from the database.
   config = ConfigRecord{};
   ASSERT_EQ(readConfig(), 0);

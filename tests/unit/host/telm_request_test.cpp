@@ -74,6 +74,11 @@ TEST_F(TelmRequest, PurchaseCarriesEveryFieldOfTheTableAndANormalisedTrack2) {
   ASSERT_EQ(message.size(), expected.size() + 8);
   EXPECT_EQ(hex(message.substr(0, expected.size())), hex(expected));
   expectMac(message);
+
+  // The dump in the trace masks the card.
+  std::string trace = readTrace();
+  EXPECT_EQ(trace.find("6037991234567890"), std::string::npos);
+  EXPECT_NE(trace.find("603799***7890"), std::string::npos);
 }
 
 TEST_F(TelmRequest, BalanceSendsZeroAmountAndNoPrivateData) {

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -89,6 +91,13 @@ inline std::string clockText() {
   std::snprintf(text, sizeof text, "20%02d%02d%02d%02d%02d%02d", now[0], now[1], now[2], now[3],
                 now[4], now[5]);
   return text;
+}
+
+inline std::string readTrace() {
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The message inside a frame, after checking the header against the frame's length.
