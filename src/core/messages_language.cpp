@@ -1,13 +1,7 @@
-// Where the message tables learn the current language. Until the settings record is connected
-// here, the language is held locally and set through setMessageLanguage.
+// Where the message tables learn the current language: the settings record.
 #include "core/messages.h"
+#include "core/settings.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<int> language{LANGUAGE_PERSIAN};
+int currentLanguage(void) {
+  return setting.Language == LANGUAGE_ENGLISH ? LANGUAGE_ENGLISH : LANGUAGE_PERSIAN;
 }
-
-void setMessageLanguage(int value) { language = value; }
-
-int currentLanguage(void) { return language == LANGUAGE_ENGLISH ? LANGUAGE_ENGLISH : LANGUAGE_PERSIAN; }
