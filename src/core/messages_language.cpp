@@ -1,13 +1,8 @@
-// Where the message tables learn the current language. Until the settings record is connected
-// here, the language is held locally and set through setMessageLanguage.
+// Where the message tables learn the current language: the settings record's Language (0 Persian,
+// 1 English), so that a language change written to the settings takes effect on the next text.
 #include "core/messages.h"
+#include "core/settings.h"
 
-#include <atomic>
+void setMessageLanguage(int value) { setting.Language = value; }
 
-namespace {
-std::atomic<int> language{LANGUAGE_PERSIAN};
-}
-
-void setMessageLanguage(int value) { language = value; }
-
-int currentLanguage(void) { return language == LANGUAGE_ENGLISH ? LANGUAGE_ENGLISH : LANGUAGE_PERSIAN; }
+int currentLanguage(void) { return setting.Language == LANGUAGE_ENGLISH ? LANGUAGE_ENGLISH : LANGUAGE_PERSIAN; }
