@@ -79,8 +79,8 @@ int runEditor(EditKind kind, int row, const char* current, char* out) {
   if (kind != EDIT_IP_ADDRESS) drawKeyHintBar();
   showInputData(work, row);
 
-  int key = 0;
-  while (key == 0) key = sdkKbWaitKey(SDK_KEY_ALL_MASK, kKeyWaitMs);
+  // The first wait comes before the timer: the 45 s run from the end of it.
+  int key = sdkKbWaitKey(SDK_KEY_ALL_MASK, kKeyWaitMs);
   unsigned int timer = sdkTimerGetId();
   int result = 0;
   for (;;) {
