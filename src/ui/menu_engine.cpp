@@ -27,44 +27,40 @@ struct Window {
   int page() const { return cursor / MENU_ROWS; }
 };
 
-void drawRow(const Window& w, int position, bool highlighted) {
-  int k = position % MENU_ROWS + 1;
-  int top = kRowPitch * k;
-  if (highlighted) {
-    sdkDispSetRectColor(5, top, screenWidth - 6, top + kRowPitch, COLOR_MENU_CURSOR);
-    sdkDispSetFontColor(sdkSysGetColorValue(7));
-  } else {
-    sdkDispSetRectColor(5, top, screenWidth - 6, top + kRowPitch, sdkSysGetColorValue(7));
-    sdkDispSetFontColor(sdkSysGetColorValue(0));
-  }
+// The menu bands are 33 pixels apart while text rows are 34 pixels high, so a band filled after
+// the row above it was written would cut that row's descenders: every band is filled first, then
+// every text is written.
+void drawRows(const Window& w) {
+  sdkDispClearAt(0, kRowPitch, screenWidth - 1, screenHeight - 1);
+  sdkDispSetFontSize(kFontSize);
   sdkDispSetBackColor(sdkSysGetColorValue(7));
-  char number[AMOUNT_TEXT_SIZE], shown[2 * AMOUNT_TEXT_SIZE];
-  formatAmountWithSeparators(position + 1, number);
-  localizeDigits(number, shown);
-  std::string line = std::string(" ") + shown + ". " + w.visible[static_cast<size_t>(position)]->text;
-  sdkDispFillRowRam(k, line.c_str(), SDK_DISP_LABEL);
+  int first = w.page() * MENU_ROWS;
+  int last = std::min(first + MENU_ROWS, static_cast<int>(w.visible.size()));
+  int top = kRowPitch * (w.cursor - first + 1);
+  sdkDispSetRectColor(5, top, screenWidth - 6, top + kRowPitch, COLOR_MENU_CURSOR);
+  for (int p = first; p < last; ++p) {
+    sdkDispSetFontColor(sdkSysGetColorValue(p == w.cursor ? 7 : 0));
+    char number[AMOUNT_TEXT_SIZE], shown[2 * AMOUNT_TEXT_SIZE];
+    formatAmountWithSeparators(p + 1, number);
+    localizeDigits(number, shown);
+    std::string line = std::string(" ") + shown + ". " + w.visible[static_cast<size_t>(p)]->text;
+    sdkDispFillRowRam(p - first + 1, line.c_str(), SDK_DISP_LABEL);
+  }
   sdkDispSetFontColor(sdkSysGetColorValue(0));
+  sdkDispBrushScreen();
 }
 
 void drawPage(const Window& w) {
   showTitle(w.titleMessage, 0);
-  sdkDispSetFontSize(kFontSize);
-  int first = w.page() * MENU_ROWS;
-  int last = std::min(first + MENU_ROWS, static_cast<int>(w.visible.size()));
-  for (int p = first; p < last; ++p) drawRow(w, p, p == w.cursor);
-  sdkDispBrushScreen();
+  drawRows(w);
 }
 
+// A move within the page redraws the rows only; onto another page, the title and the page.
 void moveCursor(Window& w, int to) {
-  int from = w.cursor;
+  bool samePage = w.cursor / MENU_ROWS == to / MENU_ROWS;
   w.cursor = to;
-  if (from / MENU_ROWS != to / MENU_ROWS) {
-    drawPage(w);
-    return;
-  }
-  drawRow(w, from, false);
-  drawRow(w, to, true);
-  sdkDispBrushScreen();
+  if (samePage) drawRows(w);
+  else drawPage(w);
 }
 
 void registerRows() {
