@@ -91,12 +91,13 @@ void save(const Canvas& c, const std::string& name) {
 void splash(int n, Colour top, Colour bottom, Colour accent) {
   Canvas c(320, 240, kWhite);
   c.gradient(top, bottom);
-  c.fill(40 + n * 10, 60, 150 + n * 10, 130, accent);          // a card
-  c.fill(48 + n * 10, 78, 80 + n * 10, 96, kYellow);           // its chip
-  c.fill(190, 50, 270, 170, Colour{60, 60, 70});               // a terminal
-  c.fill(200, 60, 260, 95, Colour{200, 230, 255});             // its screen
-  for (int k = 0; k < 9; ++k) c.fill(202 + (k % 3) * 20, 105 + (k / 3) * 20, 216 + (k % 3) * 20, 119 + (k / 3) * 20, kGrey);
-  c.text("payterm", 16, 230, 180, kBlack);
+  // Kept clear: the version text at (40, 120) and the merchant name along the bottom.
+  c.fill(24 + n * 8, 44, 124 + n * 8, 106, accent);            // a card
+  c.fill(34 + n * 8, 60, 62 + n * 8, 78, kYellow);             // its chip
+  c.fill(196, 44, 272, 166, Colour{60, 60, 70});               // a terminal
+  c.fill(204, 52, 264, 86, Colour{200, 230, 255});             // its screen
+  for (int k = 0; k < 9; ++k) c.fill(206 + (k % 3) * 20, 96 + (k / 3) * 22, 220 + (k % 3) * 20, 110 + (k / 3) * 22, kGrey);
+  c.text("payterm", 16, 234, 180, kBlack);
   save(c, "splashC" + std::to_string(n) + ".bmp");
 }
 

@@ -24,7 +24,6 @@
 
 // The language the texts are fetched in: 1 English, anything else Persian.
 int currentLanguage(void);
-void setMessageLanguage(int language);
 
 // Load one file each; a missing or unreadable file leaves its table empty. 0, or -1 when the file
 // could not be opened.

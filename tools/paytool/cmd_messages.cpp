@@ -1,9 +1,12 @@
 // `paytool messages check`: are the message files complete for the code that uses them?
 //
 // The message numbers the application refers to are found by scanning its sources (src/ by
-// default) for two patterns:
-//   - a call of a function whose name contains "UiMessage" with a literal number as its first
-//     argument: getUiMessage(52, out), getUiMessageIn(2, 0, out), getUiMessageCopy(30);
+// default) for these patterns:
+//   - a call, on one line and without parentheses in its arguments, of a function whose name
+//     contains "UiMessage" with a literal number as its first argument: getUiMessage(52, out),
+//     getUiMessageIn(2, 0, out), getUiMessageCopy(30);
+//   - the same for the screen and print helpers that take message numbers (kMessageArguments
+//     below says which arguments): showTitle(30, 1), showLabelValueRow(33, 39, 2, 0), ...;
 //   - a "uimsg:" note in a comment, followed by numbers, for numbers kept in tables or passed on
 //     through other functions:  // uimsg: 218 219 220
 // Each such number must have a Persian and an English text in uimsg.ini, and every response code
@@ -34,16 +37,47 @@ const char kUsage[] = "messages check [--root DIR] [--src DIR]   (files of DIR/m
 // Where each number is referred to first, as "file:line".
 using References = std::map<int, std::string>;
 
+// Helpers whose arguments (1-based positions) are UI message numbers.
+const std::map<std::string, std::set<int>> kMessageArguments = {
+    {"showTitle", {1}},         {"showResultTitleMessage", {1}}, {"showMessageRow", {1}},
+    {"showLabelValueRow", {1, 2}}, {"messageOnRow", {1}},        {"printLabelledLine", {1}},
+    {"printNumbers", {1}},      {"printDateTime", {1}},
+};
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
 void scanFile(const fs::path& path, const fs::path& base, References& refs) {
-  static const std::regex call(R"(\w*UiMessage\w*\s*\(\s*(\d+)\s*[,)])");
+  static const std::regex call(R"((\w+)\s*\(([^()]*)\))");
   static const std::regex note(R"(uimsg:((?:[\s,]+\d+)+))");
   static const std::regex number(R"(\d+)");
   std::ifstream in(path);
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     std::string where = fs::relative(path, base).string() + ":" + std::to_string(lineNo);
-    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it)
-      refs.emplace(std::stoi((*it)[1].str()), where);
+    for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it) {
+      std::string name = (*it)[1].str();
+      std::set<int> positions;
+      if (name.find("UiMessage") != std::string::npos) positions = {1};
+      else if (auto found = kMessageArguments.find(name); found != kMessageArguments.end())
+        positions = found->second;
+      if (positions.empty()) continue;
+      std::string arguments = (*it)[2].str();
+      int position = 1;
+      for (size_t start = 0;; ++position) {
+        size_t comma = arguments.find(',', start);
+        std::string argument = trimmed(arguments.substr(start, comma - start));
+        if (positions.count(position) && isNumber(argument)) refs.emplace(std::stoi(argument), where);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
     for (std::sregex_iterator it(line.begin(), line.end(), note), end; it != end; ++it) {
       std::string list = (*it)[1].str();
       for (std::sregex_iterator n(list.begin(), list.end(), number); n != end; ++n)

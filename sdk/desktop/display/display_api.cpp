@@ -4,6 +4,7 @@
 
 #include "core/terminal.h"
 #include "display/bmp.h"
+#include "sdk/debug.h"
 #include "display/screen.h"
 #include "display/text.h"
 
@@ -73,7 +74,11 @@ int sdkDispShowBmp(int x, int y, int width, int height, const char* path) {
   if (!path) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
   termsdk::Rgb565Image image;
-  if (host.empty() || !termsdk::readBmpFile(host, &image)) return SDK_ERR;
+  if (host.empty() || !termsdk::readBmpFile(host, &image)) {
+    SdkDebugTrace("SDK", "display_api.cpp", "sdkDispShowBmp", __LINE__, "%s: missing or not a bitmap this SDK reads",
+                  path);
+    return SDK_ERR;
+  }
   if (width <= 0) width = image.width;
   if (height <= 0) height = image.height;
   ds::drawImage(x, y, width, height, image.pixels, image.width, image.height);

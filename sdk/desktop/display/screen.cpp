@@ -90,6 +90,7 @@ void drawText(State& s, int x, int top, const std::string& text, int row, int mo
     b = (fb * cover + b * (255 - cover)) / 255;
     dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   });
+  if (text.empty()) return;  // nothing drawn, nothing to read
   TextItem item;
   item.row = row;
   item.text = text;

@@ -72,9 +72,11 @@ struct SizedFace {
 
 class Engine {
  public:
+  // Never destroyed: front-end threads may still draw while the program exits, and the faces
+  // stay reachable for the whole run.
   static Engine& instance() {
-    static Engine engine;
-    return engine;
+    static Engine* engine = new Engine;
+    return *engine;
   }
   std::mutex lock;
 

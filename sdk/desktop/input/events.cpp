@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include <sdk/keyboard.h>
@@ -20,7 +21,19 @@ constexpr size_t kMaxQueued = 256;
 struct Queues {
   std::mutex lock;
   std::condition_variable arrived;
-  std::deque<int> keys;
+  struct Key {
+    int code;
+    uint64_t seq;
+  };
+  std::deque<Key> keys;
+  // Settling (see waitKeySettled): keys are numbered as they are pushed; the queue remembers the
+  // last one taken or flushed, and counts the times the application began to wait for a key with
+  // nothing queued.
+  uint64_t nextSeq = 1;
+  uint64_t lastConsumed = 0;
+  uint64_t waitEpoch = 0;
+  uint64_t epochAtConsume = 0;
+  std::map<uint64_t, bool> tracked;  // seq -> taken (true) or flushed (false), once consumed
   std::deque<std::pair<int, int>> touches;
   std::deque<Event> swipes;
   std::deque<Event> script;
@@ -32,6 +45,20 @@ Queues& queues() {
 }
 
 bool passes(int code, unsigned int mask) { return code >= 31 || ((mask >> code) & 1u); }
+
+void consumed(Queues& q, uint64_t seq, bool taken) {
+  q.lastConsumed = std::max(q.lastConsumed, seq);
+  q.epochAtConsume = q.waitEpoch;
+  auto it = q.tracked.find(seq);
+  if (it != q.tracked.end()) it->second = taken;
+}
+
+void consumeAll(Queues& q) {
+  while (!q.keys.empty()) {
+    consumed(q, q.keys.front().seq, false);
+    q.keys.pop_front();
+  }
+}
 
 // Takes the next scripted event when it is of the asked kind.
 bool takeScripted(Queues& q, Kind kind, Event* out) {
@@ -49,7 +76,7 @@ void push(const Event& e) {
     std::lock_guard<std::mutex> g(q.lock);
     switch (e.kind) {
       case Kind::Key:
-        if (q.keys.size() < kMaxQueued) q.keys.push_back(e.code);
+        if (q.keys.size() < kMaxQueued) q.keys.push_back({e.code, q.nextSeq++});
         break;
       case Kind::Touch:
         if (q.touches.size() < kMaxQueued) q.touches.emplace_back(e.x, e.y);
@@ -77,7 +104,7 @@ size_t scriptLeft() {
 void clearAll() {
   Queues& q = queues();
   std::lock_guard<std::mutex> g(q.lock);
-  q.keys.clear();
+  consumeAll(q);
   q.touches.clear();
   q.swipes.clear();
   q.script.clear();
@@ -88,9 +115,10 @@ int waitKey(unsigned int mask, int64_t timeoutMs) {
   std::unique_lock<std::mutex> g(q.lock);
   auto take = [&]() -> int {
     while (!q.keys.empty()) {
-      int code = q.keys.front();
+      Queues::Key k = q.keys.front();
       q.keys.pop_front();
-      if (passes(code, mask)) return code;
+      consumed(q, k.seq, passes(k.code, mask));
+      if (passes(k.code, mask)) return k.code;
     }
     Event e;
     while (takeScripted(q, Kind::Key, &e))
@@ -98,7 +126,10 @@ int waitKey(unsigned int mask, int64_t timeoutMs) {
     return 0;
   };
   int code = take();
-  if (code || timeoutMs <= 0) return code;
+  if (code) return code;
+  ++q.waitEpoch;  // the application now waits with nothing queued: earlier keys have settled
+  q.arrived.notify_all();
+  if (timeoutMs <= 0) return 0;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(1, realMsFor(timeoutMs)));
   while (true) {
@@ -110,7 +141,37 @@ int waitKey(unsigned int mask, int64_t timeoutMs) {
 void flushKeys() {
   Queues& q = queues();
   std::lock_guard<std::mutex> g(q.lock);
-  q.keys.clear();
+  consumeAll(q);
+  q.arrived.notify_all();
+}
+
+uint64_t pushKey(int code) {
+  Queues& q = queues();
+  uint64_t seq;
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.keys.size() >= kMaxQueued) return 0;
+    seq = q.nextSeq++;
+    q.keys.push_back({code, seq});
+    q.tracked[seq] = false;
+  }
+  q.arrived.notify_all();
+  return seq;
+}
+
+Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs) {
+  Queues& q = queues();
+  std::unique_lock<std::mutex> g(q.lock);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+  const bool settled = q.arrived.wait_until(g, deadline, [&] {
+    return seq != 0 && q.lastConsumed >= seq && q.waitEpoch > q.epochAtConsume;
+  });
+  auto it = q.tracked.find(seq);
+  const bool taken = it != q.tracked.end() && it->second;
+  if (it != q.tracked.end() && q.lastConsumed >= seq) q.tracked.erase(it);
+  if (seq == 0 || q.lastConsumed < seq) return Settled::Pending;
+  if (!settled) return Settled::Busy;
+  return taken ? Settled::Taken : Settled::Dropped;
 }
 
 bool takeTouch(int* x, int* y) {
@@ -144,6 +205,16 @@ bool takeSwipe(Event* out) {
     return true;
   }
   return takeScripted(q, Kind::Swipe, out);
+}
+
+const char* settledName(Settled s) {
+  switch (s) {
+    case Settled::Taken: return "taken";
+    case Settled::Dropped: return "dropped";
+    case Settled::Busy: return "busy";
+    case Settled::Pending: return "pending";
+  }
+  return "pending";
 }
 
 int keyCodeForName(const std::string& name) {

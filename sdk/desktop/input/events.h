@@ -45,6 +45,20 @@ bool takeTouch(int* x, int* y);
 void flushTouches();
 bool takeSwipe(Event* out);
 
+// A front-end's key press that it can follow: pushKey numbers the key (0 when the queue is full)
+// and waitKeySettled waits, at most realTimeoutMs of real time, until the application has taken
+// the key (or flushed it) and is waiting for input again, so a script's next key meets a terminal
+// that is ready for it rather than one still drawing (and about to flush) the next screen.
+enum class Settled {
+  Taken,    // taken, and the application waits for input again
+  Dropped,  // flushed without being read
+  Busy,     // taken or flushed, but the application has not come back to waiting yet
+  Pending,  // still queued
+};
+uint64_t pushKey(int code);
+Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs);
+const char* settledName(Settled s);
+
 // Key names of the control socket and the window ("ENTER", "F1", "7", ...); -1 when unknown.
 int keyCodeForName(const std::string& name);
 

@@ -81,19 +81,31 @@ bool screenMatches(const std::regex& re) {
   return false;
 }
 
+// A key command answers once the application has taken the key and waits for input again (or
+// after kSettleMs), so that a script's next key is not lost in a flush of the screen being drawn.
+constexpr int kSettleMs = 2000;
+
 std::string cmdKey(const std::vector<std::string>& w) {
   if (w.size() != 2) return refuse("usage: key NAME");
   int code = input::keyCodeForName(w[1]);
   if (code < 0) return refuse("unknown key '" + w[1] + "'");
-  input::push(input::Event::key(code));
-  return ok("\"key\":" + std::to_string(code));
+  uint64_t seq = input::pushKey(code);
+  if (!seq) return refuse("key queue full");
+  input::Settled settled = input::waitKeySettled(seq, kSettleMs);
+  return ok("\"key\":" + std::to_string(code) + ",\"settled\":\"" + input::settledName(settled) + "\"");
 }
 
 std::string cmdType(const std::vector<std::string>& w) {
   if (w.size() != 2) return refuse("usage: type DIGITS");
   for (char c : w[1])
     if (c < '0' || c > '9') return refuse("type takes digits only");
-  for (char c : w[1]) input::push(input::Event::key(c));
+  // Each key settles before the next; once one is left unread the rest are only queued.
+  bool reading = true;
+  for (char c : w[1]) {
+    uint64_t seq = input::pushKey(c);
+    if (!seq) return refuse("key queue full");
+    if (reading) reading = input::waitKeySettled(seq, kSettleMs) != input::Settled::Pending;
+  }
   return ok("\"keys\":" + std::to_string(w[1].size()));
 }
 

@@ -7,6 +7,7 @@
 
 #include "calendar/calendar.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "terminal_root.h"
 
 namespace {
@@ -15,9 +16,9 @@ class DateText : public ::testing::Test {
  protected:
   void SetUp() override {
     paytest::terminalRoot();
-    setMessageLanguage(LANGUAGE_PERSIAN);
+    setting.Language = LANGUAGE_PERSIAN;
   }
-  void TearDown() override { setMessageLanguage(LANGUAGE_PERSIAN); }
+  void TearDown() override { setting.Language = LANGUAGE_PERSIAN; }
   static void setClock(int y, int mo, int d, int h, int mi, int s) {
     int v[6] = {y, mo, d, h, mi, s};
     ASSERT_EQ(setRtcDateTime(v), SDK_OK);
@@ -51,7 +52,7 @@ TEST_F(DateText, StoredDatesInBothLanguages) {
   };
   for (const auto& c : cases) {
     for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
-      setMessageLanguage(language);
+      setting.Language = language;
       char out[CALENDAR_TEXT_SIZE] = "garbage";
       c.format(c.input, out);
       EXPECT_STREQ(out, language == LANGUAGE_PERSIAN ? c.persian : c.english)
@@ -62,7 +63,7 @@ TEST_F(DateText, StoredDatesInBothLanguages) {
 
 TEST_F(DateText, DateAndTimeApartAreShamsiInBothLanguages) {
   for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
-    setMessageLanguage(language);
+    setting.Language = language;
     char out[CALENDAR_TEXT_SIZE];
     transactionDateNtime("240320", "000102", out);
     EXPECT_STREQ(out, "1403/01/01-00:01:02");
@@ -86,7 +87,7 @@ TEST_F(DateText, ClockTextsFollowTheLanguage) {
   EXPECT_EQ(std::string(out).substr(0, 17), "1404/09/14-09:08:");
   getUiMessage(27, expected);
   EXPECT_STREQ(weekday, expected);
-  setMessageLanguage(LANGUAGE_ENGLISH);
+  setting.Language = LANGUAGE_ENGLISH;
   getSystemDateTimeBase(out, weekday);
   EXPECT_EQ(std::string(out).substr(0, 17), "2025/12/05-09:08:");
 }

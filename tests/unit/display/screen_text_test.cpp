@@ -156,6 +156,7 @@ TEST_F(ScreenText, ModelKeepsTitleAndRowsUntilSomethingCoversThem) {
   sdkDispFillRowRam(2, " 2. Supervisor", SDK_DISP_LABEL);
   sdkDispFillRowRam(3, " 3. Support", SDK_DISP_LABEL);
   sdkDispDrawText(40, 120, "G3QMR202206291002");
+  sdkDispDrawText(45, 205, "");  // an empty merchant name leaves nothing to read
   ds::Model m = ds::model();
   EXPECT_EQ(m.title, "Main Menu");
   ASSERT_EQ(m.items.size(), 4u);

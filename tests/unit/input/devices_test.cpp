@@ -4,8 +4,10 @@
 
 #include <sdk.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/terminal.h"
 #include "display/screen.h"
@@ -119,12 +121,25 @@ TEST_F(Devices, ControlSocketRoundTrip) {
   sdkDispFillRowRam(0, "Main Menu", SDK_DISP_CENTER);
   sdkDispFillRowRam(2, "2. Supervisor", SDK_DISP_LABEL);
 
-  EXPECT_EQ(send("key ENTER"), "{\"ok\":true,\"key\":1}");
+  // An application reading keys the way the idle loop does: a key, some work, a flush, a wait.
+  std::vector<int> read;
+  std::thread app([&read] {
+    while (read.size() < 4) {
+      int key = sdkKbWaitKey(SDK_KEY_ALL_MASK, 100);
+      if (!key) continue;
+      read.push_back(key);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // draws the next screen
+      sdkKbKeyFlush();
+    }
+  });
+  // Each key answers once the application took it and waits again, so none meets the flush.
+  EXPECT_EQ(send("key ENTER"), "{\"ok\":true,\"key\":1,\"settled\":\"taken\"}");
   EXPECT_EQ(send("type 907"), "{\"ok\":true,\"keys\":3}");
-  EXPECT_EQ(sdkKbWaitKey(SDK_KEY_ALL_MASK, 0), SDK_KEY_ENTER);
-  EXPECT_EQ(sdkKbWaitKey(SDK_KEY_ALL_MASK, 0), '9');
-  EXPECT_EQ(sdkKbWaitKey(SDK_KEY_ALL_MASK, 0), '0');
-  EXPECT_EQ(sdkKbWaitKey(SDK_KEY_ALL_MASK, 0), '7');
+  app.join();
+  EXPECT_EQ(read, (std::vector<int>{SDK_KEY_ENTER, '9', '0', '7'}));
+  // Nobody reading: the answer comes after the settle time, saying the key still waits.
+  EXPECT_EQ(send("key 5"), "{\"ok\":true,\"key\":53,\"settled\":\"pending\"}");
+  sdkKbKeyFlush();
 
   std::string screen = send("screen");
   EXPECT_NE(screen.find("\"title\":\"Main Menu\""), std::string::npos) << screen;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/settings.h"
 #include "terminal_root.h"
 
 namespace {
@@ -20,9 +21,9 @@ class MessageTables : public ::testing::Test {
  protected:
   void SetUp() override {
     paytest::terminalRoot();
-    setMessageLanguage(LANGUAGE_PERSIAN);
+    setting.Language = LANGUAGE_PERSIAN;
   }
-  void TearDown() override { setMessageLanguage(LANGUAGE_PERSIAN); }
+  void TearDown() override { setting.Language = LANGUAGE_PERSIAN; }
   static std::string ui(int number, int language) {
     char out[MESSAGE_TEXT_SIZE];
     getUiMessageIn(number, language, out);
@@ -59,10 +60,10 @@ TEST_F(MessageTables, SectionsFillTheirEntries) {
   EXPECT_STREQ(out, "");
   EXPECT_EQ(getUiMessage(-1, out), -1);
 
-  setMessageLanguage(LANGUAGE_ENGLISH);
+  setting.Language = LANGUAGE_ENGLISH;
   getUiMessage(51, out);
   EXPECT_STREQ(out, "Fee");
-  setMessageLanguage(7);  // an unknown language reads as Persian
+  setting.Language = 7;  // an unknown language reads as Persian
   getUiMessage(51, out);
   EXPECT_STREQ(out, "کارمزد");
 }
@@ -70,7 +71,7 @@ TEST_F(MessageTables, SectionsFillTheirEntries) {
 TEST_F(MessageTables, ReloadingForgetsRemovedMessagesAndAMissingFileLeavesEmptyTexts) {
   writeResource("rcmsg.ini", "[51]\nFarsi=موجودی کافی نیست\nEnglish=Insufficient funds\n[99]\nEnglish=Last\n[100]\nEnglish=Ignored\n");
   ASSERT_EQ(readRcMsgFile(), 0);
-  setMessageLanguage(LANGUAGE_ENGLISH);
+  setting.Language = LANGUAGE_ENGLISH;
   EXPECT_EQ(rc(51), "Insufficient funds");
   EXPECT_EQ(rc(99), "Last");
   EXPECT_EQ(rc(100), "");
@@ -93,7 +94,7 @@ TEST_F(MessageTables, LongTextsAreCutOnACharacterBoundary) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(std::string(copy.get()), persian.substr(0, 98));
   EXPECT_EQ(copy.get()[99], '\0');
-  setMessageLanguage(LANGUAGE_ENGLISH);
+  setting.Language = LANGUAGE_ENGLISH;
   copy.reset(getUiMessageCopy(3));
   EXPECT_EQ(std::string(copy.get()), english.substr(0, 99));
   copy.reset(getUiMessageCopy(999));

@@ -48,6 +48,7 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
       << "  getUiMessage(52, out);\n"
       << "  getUiMessageIn( 400 , 0, out);\n"
       << "  getUiMessage(number, out);  // not a literal: not counted\n"
+      << "  showLabelValueRow(52, 12, 2, 0); sdkDispFillRowRam(77, out, 11);\n"
       << "}\n"
       << "// uimsg: 7, 8\n";
   std::ofstream(dir / "root/mtd0/res/uimsg.ini")
@@ -62,13 +63,15 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
           status);
   EXPECT_EQ(status, 1) << out;
   for (const char* expected :
-       {"missing: uimsg.ini [7] English, used at src/ui/screen.cpp:6",
+       {"missing: uimsg.ini [7] English, used at src/ui/screen.cpp:7",
+        "missing: uimsg.ini [12] Farsi, used at src/ui/screen.cpp:5",
         "missing: uimsg.ini [8] Farsi", "missing: uimsg.ini [8] English",
         "missing: uimsg.ini [400] is past the table", "missing: rcmsg.ini [99] Farsi",
         "missing: rcmsg.ini [99] English"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
   EXPECT_EQ(out.find("missing: uimsg.ini [52]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[77]"), std::string::npos) << out;  // not a message helper
   if (out.find("note: no display font") == std::string::npos) {
     EXPECT_NE(out.find("wide: uimsg.ini [52] English"), std::string::npos) << out;
   }

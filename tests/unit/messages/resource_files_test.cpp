@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/settings.h"
 #include "ini/ini_file.h"
 #include "terminal_root.h"
 
@@ -65,7 +66,7 @@ TEST_F(ResourceFiles, EveryUiMessageInUseHasBothTexts) {
 TEST_F(ResourceFiles, EveryResponseCodeIsExplainedInBothLanguages) {
   for (int code = 0; code < RC_MESSAGE_COUNT; ++code) {
     for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
-      setMessageLanguage(language);
+      setting.Language = language;
       char out[MESSAGE_TEXT_SIZE];
       getRcMessage(code, out);
       if (language == LANGUAGE_PERSIAN)
@@ -74,7 +75,7 @@ TEST_F(ResourceFiles, EveryResponseCodeIsExplainedInBothLanguages) {
         EXPECT_STRNE(out, "") << "code " << code;
     }
   }
-  setMessageLanguage(LANGUAGE_PERSIAN);
+  setting.Language = LANGUAGE_PERSIAN;
 }
 
 // The loader cuts a text at 127 bytes; the shipped files must never rely on that.

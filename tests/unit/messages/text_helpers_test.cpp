@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/settings.h"
 #include "terminal_root.h"
 
 namespace {
@@ -14,9 +15,9 @@ class TextHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
     paytest::terminalRoot();
-    setMessageLanguage(LANGUAGE_PERSIAN);
+    setting.Language = LANGUAGE_PERSIAN;
   }
-  void TearDown() override { setMessageLanguage(LANGUAGE_PERSIAN); }
+  void TearDown() override { setting.Language = LANGUAGE_PERSIAN; }
 };
 
 TEST_F(TextHelpers, LocalizeDigits) {
@@ -33,15 +34,15 @@ TEST_F(TextHelpers, LocalizeDigits) {
   };
   char out[128];
   for (const auto& c : cases) {
-    setMessageLanguage(LANGUAGE_PERSIAN);
+    setting.Language = LANGUAGE_PERSIAN;
     localizeDigits(c.text, out);
     EXPECT_STREQ(out, c.persian) << c.text;
-    setMessageLanguage(LANGUAGE_ENGLISH);
+    setting.Language = LANGUAGE_ENGLISH;
     localizeDigits(c.text, out);
     EXPECT_STREQ(out, c.text);
   }
   // In place, as callers do with their own buffer.
-  setMessageLanguage(LANGUAGE_PERSIAN);
+  setting.Language = LANGUAGE_PERSIAN;
   char buffer[64] = "12-3";
   localizeDigits(buffer, buffer);
   EXPECT_STREQ(buffer, "۳-۲۱");
@@ -83,7 +84,7 @@ TEST_F(TextHelpers, ResponseCodeDescription) {
   };
   for (const auto& c : cases) {
     for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
-      setMessageLanguage(language);
+      setting.Language = language;
       char out[MESSAGE_DESCRIPTION_SIZE] = "caller";
       EXPECT_EQ(getResponseCodeDescription(c.code, out), 0);
       EXPECT_STREQ(out, language == LANGUAGE_PERSIAN ? c.persian : c.english) << c.code;
