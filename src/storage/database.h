@@ -40,6 +40,7 @@ struct ConfigRecord {
   unsigned char MasterKeyKcv[4];
   unsigned char MacKeyKcv[4];
   unsigned char PinKeyKcv[4];
+  unsigned char DataKeyKcv[4];  // check value of the data key; kept in memory only, no column
 };
 extern ConfigRecord config;
 
