@@ -40,6 +40,24 @@ TEST_F(UiTest, KeyWaitsAnswerKeyOrTimeOut) {
   }
 }
 
+TEST_F(UiTest, AnimationsPlayOnlyForTheirKindsAndWithSupport) {
+  const struct {
+    int handle;
+    int kind;
+    bool playing;
+  } cases[] = {{1, 0, true}, {1, -1, true}, {1, 1, false}, {-1, 0, false}};
+  for (const auto& c : cases) {
+    animationHandle = c.handle;
+    startAnimation(c.kind);
+    // sdk3rdDisplayGIF steps a started animation and fails when none is playing.
+    EXPECT_EQ(sdk3rdDisplayGIF() == SDK_OK, c.playing) << c.handle << " " << c.kind;
+    animationHandle = 1;
+    stopAnimation();
+    EXPECT_NE(sdk3rdDisplayGIF(), SDK_OK);
+  }
+  animationHandle = -1;
+}
+
 void writeBmp(const std::string& name, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> rgb;
   for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {r, g, b});
