@@ -5,12 +5,37 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "terminal_process.h"
 
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Collects device events until one holding every part has been seen, or the time is up.
+std::string collectEventsUntil(paytest::TerminalProcess& terminal, std::vector<std::string> parts, int ms) {
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    std::string e = terminal.command("events", 500);
+    if (contains(e, "\"ok\":true")) seen += e;
+    bool all = true;
+    for (const auto& p : parts) all = all && contains(seen, p);
+    if (all || std::chrono::steady_clock::now() > deadline) return seen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Waits until the trace holds a text.
+bool traceShows(paytest::TerminalProcess& terminal, const std::string& text, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!contains(terminal.readFile("trace.log"), text)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 TEST(IdleScreen, StartsToTheIdleScreenAndFixesItsSettings) {
   paytest::TerminalProcess terminal(PAYTERM_BINARY);
@@ -39,24 +64,25 @@ TEST(IdleScreen, KeysDispatchAsTheIdleTableSays) {
   // ENTER does nothing on the idle screen; ESC only writes a trace line.
   terminal.command("key ENTER");
   terminal.command("key CANCEL");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(contains(terminal.readFile("trace.log"), "cancelMenu::machine model[G3]"));
+  EXPECT_TRUE(traceShows(terminal, "cancelMenu::machine model[G3]", 10000));
 
   // UP and DOWN play the two sounds.
   terminal.command("key UP");
   terminal.command("key DOWN");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string events = terminal.command("events");
+  std::string events = collectEventsUntil(terminal, {"beepok.wav", "beepfail.wav"}, 10000);
   EXPECT_TRUE(contains(events, "beepok.wav")) << events;
   EXPECT_TRUE(contains(events, "beepfail.wav")) << events;
 
   // Key 6 asks before it reboots; ENTER reboots, and the terminal comes back to its idle screen.
   terminal.command("key F6");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The question screen replaces the idle screen before ENTER is pressed.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (contains(terminal.command("screen"), "G3QMR") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   terminal.command("key ENTER");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
-  EXPECT_TRUE(contains(terminal.command("events"), "\"event\":\"reboot\""));
+  std::string afterReboot = collectEventsUntil(terminal, {"\"event\":\"reboot\""}, 20000);
+  EXPECT_TRUE(contains(afterReboot, "\"event\":\"reboot\"")) << afterReboot;
+  EXPECT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
 }
 
 TEST(IdleScreen, IdleMinutesDimStandbyAndTurnOff) {
@@ -65,12 +91,7 @@ TEST(IdleScreen, IdleMinutesDimStandbyAndTurnOff) {
   // 600 times faster: an idle minute passes in a tenth of a second.
   terminal.start(600);
   ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
-  std::string seen;
-  for (int i = 0; i < 100 && !contains(seen, "\"event\":\"halt\""); ++i) {
-    std::string e = terminal.command("events", 200);
-    if (contains(e, "\"ok\":true")) seen += e;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  std::string seen = collectEventsUntil(terminal, {"\"event\":\"halt\""}, 30000);
   EXPECT_TRUE(contains(seen, "\"event\":\"contrast\",\"time\"")) << seen;
   EXPECT_TRUE(contains(seen, "\"level\":0")) << "the screen dims after the first idle minute";
   EXPECT_TRUE(contains(seen, "\"event\":\"idle\"")) << "standby every minute";
