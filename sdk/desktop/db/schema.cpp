@@ -13,7 +13,7 @@ namespace termsdk::db {
 namespace {
 
 std::string createSql(const std::string& table, const std::vector<const SdkDbColumn*>& columns) {
-  std::string sql = "CREATE TABLE IF NOT EXISTS " + table + " (";
+  std::string sql = "CREATE TABLE " + table + " (";
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i) sql += ", ";
     sql += quoteName(columns[i]->name) + " " + declaredType(*columns[i]);
@@ -73,6 +73,7 @@ extern "C" int sdkDbCreateTable(const SdkDbTable* definition) {
   Connection& c = connection();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.handle) return SDK_ERR;
+  if (!storedColumns(c, definition->tableName).empty()) return SDK_DB_OK;
   return execute(c, createSql(quoteName(definition->tableName), columns)) ? SDK_DB_OK : SDK_ERR;
 }
 

@@ -1,0 +1,92 @@
+// The parameter-download exchange between the emulated terminal's management client and the
+// acquirer simulator's management server, and the parameter file the client leaves for the
+// application. Shared by the desktop SDK, the simulator and paytool so that all three agree.
+//
+// On the wire (TCP, one exchange per connection, text lines ending in "\n"):
+//   client: TMS/1 FETCH serial=<serial> [terminal=<number>] [merchant=<number>]
+//   server: TMS/1 OK <count>          then <count> lines "<label> <value>", then "END"
+//       or: TMS/1 ERR <reason>
+// A label is eight digits; a value is escaped so that it stays on its line: "%", CR, LF and every
+// byte below 0x20 travel as "%XX" (two upper-case hex digits).
+//
+// The parameter file (all 16-bit numbers little-endian): 32 header bytes the application does not
+// read, the entry count at 32, one 8-byte entry per parameter from 34 (label offset, label length
+// 8, value offset, value length), then the labels and values. The application reads at most
+// kParamFileLimit bytes of it, so a longer file is refused when it is built.
+#ifndef TERMSDK_TMS_TMS_WIRE_H
+#define TERMSDK_TMS_TMS_WIRE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace termsdk::tms {
+
+constexpr size_t kParamFileLimit = 2048;
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kTableOffset = 34;
+constexpr size_t kLabelLength = 8;
+constexpr size_t kMaxValueLength = 512;
+// A line longer than this ends the exchange: no honest parameter comes near it.
+constexpr size_t kMaxLineLength = 4 * kMaxValueLength;
+
+struct Param {
+  std::string label;   // eight digits
+  std::string value;
+};
+
+struct FetchRequest {
+  std::string serial;
+  std::string terminal;
+  std::string merchant;
+};
+
+std::string escapeValue(const std::string& value);
+// False for a "%" not followed by two hex digits.
+bool unescapeValue(const std::string& text, std::string& value);
+bool validLabel(const std::string& label);
+
+std::string formatRequest(const FetchRequest& request);
+// False (with a reason) for a line that is not a FETCH request or has no serial.
+bool parseRequest(const std::string& line, FetchRequest& request, std::string& reason);
+// The whole answer, lines included.
+std::string formatAnswer(const std::vector<Param>& params);
+std::string formatError(const std::string& reason);
+
+// Connects to host:port (numeric IPv4 or "localhost"), sends the request and reads the answer,
+// each step bounded by timeoutMs. False with a reason on any failure, a refusal by the server
+// included.
+bool fetch(const std::string& host, int port, const FetchRequest& request, int timeoutMs,
+           std::vector<Param>& params, std::string& reason);
+
+// The parameter file of a parameter set. False when a label is not eight digits, a value is longer
+// than kMaxValueLength, or the file would exceed kParamFileLimit.
+bool buildParamFile(const std::vector<Param>& params, std::string& file, std::string& reason);
+
+// One entry of a parameter file as the application will read it.
+struct FileEntry {
+  int index = 0;
+  std::string label;
+  std::string value;
+};
+// Decodes the first kParamFileLimit bytes the way the application does: decoding stops at the first
+// entry whose label length is not 8, whose value is longer than kMaxValueLength, or whose label or
+// value lies outside the bytes read. stopReason says why it stopped early (empty when every entry
+// was read). False for a file shorter than the table offset.
+bool readParamFile(const std::string& file, int& declaredCount, std::vector<FileEntry>& entries,
+                   std::string& stopReason);
+
+// The parameters the application knows: its name for each label and the value lengths it accepts.
+struct ParamRule {
+  const char* label;
+  const char* name;
+  int minLength;   // accepted value lengths, inclusive
+  int maxLength;
+  bool applied;    // false: the application only traces it
+};
+const ParamRule* findParamRule(const std::string& label);
+
+}  // namespace termsdk::tms
+
+#endif

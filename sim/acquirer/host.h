@@ -1,0 +1,48 @@
+// The TELM host: takes one request message (without its length header), checks who sent it and
+// its MAC, serves it (logon, purchase, bill, voucher, top-up, balance, advice, reversal), applies
+// the fault rules and says what to send back.
+#ifndef ACQUIRER_HOST_H
+#define ACQUIRER_HOST_H
+
+#include <cstdint>
+#include <string>
+
+#include "config.h"
+#include "faults.h"
+#include "keys.h"
+#include "ledger.h"
+#include "log.h"
+
+namespace acquirer {
+
+struct Outcome {
+  enum Kind { Answer, NoAnswer, Close } kind = Close;
+  std::string frame;  // the answer with its 4-digit length header
+  int delayMs = 0;    // wait this long before sending it
+};
+
+// Requests and answers are at most this long (the terminal's buffers).
+constexpr size_t kMaxMessage = 1024;
+
+class Host {
+ public:
+  Host(const Config& config, Ledger& ledger, KeyBook& keys, FaultBook& faults, Log& log)
+      : config_(config), ledger_(ledger), keys_(keys), faults_(faults), log_(log) {}
+
+  // peer names the connection in log lines.
+  Outcome handle(const std::uint8_t* message, size_t length, const std::string& peer);
+
+ private:
+  const Config& config_;
+  Ledger& ledger_;
+  KeyBook& keys_;
+  FaultBook& faults_;
+  Log& log_;
+};
+
+// The frame of a message: its length as four digits, then the message.
+std::string frameOf(const std::uint8_t* message, size_t length);
+
+}  // namespace acquirer
+
+#endif

@@ -1,0 +1,516 @@
+#include "ledger.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "mask.h"
+
+namespace acquirer {
+
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS cards(
+  pan TEXT PRIMARY KEY,
+  opening INTEGER NOT NULL,
+  balance INTEGER NOT NULL,
+  held INTEGER NOT NULL DEFAULT 0,
+  pin_failures INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS txns(
+  id INTEGER PRIMARY KEY,
+  terminal TEXT NOT NULL, stan TEXT NOT NULL, date8 TEXT NOT NULL, time6 TEXT NOT NULL,
+  pan TEXT NOT NULL, kind TEXT NOT NULL, pcode TEXT NOT NULL, amount INTEGER NOT NULL,
+  rrn TEXT NOT NULL, status TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '',
+  created TEXT NOT NULL, settled TEXT);
+CREATE UNIQUE INDEX IF NOT EXISTS txns_request ON txns(terminal, stan, date8, time6);
+CREATE INDEX IF NOT EXISTS txns_original ON txns(terminal, stan, time6);
+CREATE TABLE IF NOT EXISTS terminal_keys(
+  terminal TEXT PRIMARY KEY, serial TEXT NOT NULL, keys TEXT NOT NULL);
+)";
+
+constexpr size_t kMaxBatch = 1024;
+constexpr std::uint64_t kFirstRrn = 100000000001ULL;
+
+std::string nowText() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm;
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+void bindText(sqlite3_stmt* s, int i, const std::string& v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnText(sqlite3_stmt* s, int i) {
+  const unsigned char* t = sqlite3_column_text(s, i);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+// Resets a cached statement on every path.
+struct Use {
+  sqlite3_stmt* s;
+  ~Use() {
+    if (s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
+};
+
+}  // namespace
+
+Ledger::~Ledger() { close(); }
+
+bool Ledger::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+sqlite3_stmt* Ledger::stmt(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it != statements_.end()) return it->second;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "acquirer-sim: ledger statement failed: %s\n", sqlite3_errmsg(db_));
+    return nullptr;
+  }
+  statements_[sql] = s;
+  return s;
+}
+
+bool Ledger::open(const std::string& path, std::string& error) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    error = "cannot open ledger " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    close();
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  // WAL with FULL sync: a commit is on the disk when COMMIT returns.
+  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema)) {
+    error = "cannot prepare ledger " + path + ": " + sqlite3_errmsg(db_);
+    close();
+    return false;
+  }
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db_, "SELECT MAX(CAST(rrn AS INTEGER)) FROM txns", -1, &s, nullptr);
+  rrnCounter_ = kFirstRrn;
+  if (s && sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
+    rrnCounter_ = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) + 1;
+  sqlite3_finalize(s);
+  stopping_ = false;
+  writer_ = std::thread([this] { writerLoop(); });
+  return true;
+}
+
+void Ledger::close() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+  }
+  for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+  statements_.clear();
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+void Ledger::writerLoop() {
+  for (;;) {
+    std::vector<Job*> batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    std::vector<bool> ok(batch.size(), false);
+    bool committed = exec("BEGIN IMMEDIATE");
+    if (committed) {
+      for (size_t i = 0; i < batch.size(); ++i) {
+        exec("SAVEPOINT job");
+        ok[i] = batch[i]->work(*this);
+        if (!ok[i]) exec("ROLLBACK TO job");
+        exec("RELEASE job");
+      }
+      committed = exec("COMMIT");
+      if (!committed) {
+        std::fprintf(stderr, "acquirer-sim: ledger commit failed: %s\n", sqlite3_errmsg(db_));
+        exec("ROLLBACK");
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i]->committed = committed && ok[i];
+        batch[i]->done = true;
+        batch[i]->finished.notify_one();
+      }
+    }
+  }
+}
+
+bool Ledger::run(const std::function<bool(Ledger&)>& work) {
+  Job job;
+  job.work = work;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!writer_.joinable() || stopping_) return false;
+  queue_.push_back(&job);
+  wake_.notify_one();
+  job.finished.wait(lock, [&] { return job.done; });
+  return job.committed;
+}
+
+std::string Ledger::nextRrn() {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%012" PRIu64, static_cast<std::uint64_t>(rrnCounter_++ % 1000000000000ULL));
+  return buf;
+}
+
+bool Ledger::seedCards(const std::map<std::string, Card>& cards, std::string& error) {
+  bool ok = run([&](Ledger& l) {
+    sqlite3_stmt* s = l.stmt("INSERT OR IGNORE INTO cards(pan, opening, balance) VALUES(?, ?, ?)");
+    if (!s) return false;
+    for (const auto& [pan, card] : cards) {
+      Use use{s};
+      bindText(s, 1, pan);
+      sqlite3_bind_int64(s, 2, card.balance);
+      sqlite3_bind_int64(s, 3, card.balance);
+      if (sqlite3_step(s) != SQLITE_DONE) return false;
+    }
+    return true;
+  });
+  if (!ok) error = "cannot add the configured cards to the ledger";
+  return ok;
+}
+
+std::map<std::string, TerminalKeys> Ledger::loadKeys() {
+  std::map<std::string, TerminalKeys> out;
+  run([&](Ledger& l) {
+    sqlite3_stmt* s = l.stmt("SELECT terminal, serial, keys FROM terminal_keys");
+    if (!s) return false;
+    Use use{s};
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TerminalKeys k;
+      k.serial = columnText(s, 1);
+      if (keysFromText(columnText(s, 2), k)) out[columnText(s, 0)] = k;
+    }
+    return true;
+  });
+  return out;
+}
+
+bool Ledger::saveKeys(const std::string& terminal, const TerminalKeys& keys) {
+  return run([&](Ledger& l) {
+    sqlite3_stmt* s = l.stmt("INSERT OR REPLACE INTO terminal_keys(terminal, serial, keys) VALUES(?, ?, ?)");
+    if (!s) return false;
+    Use use{s};
+    bindText(s, 1, terminal);
+    bindText(s, 2, keys.serial);
+    bindText(s, 3, keysToText(keys));
+    return sqlite3_step(s) == SQLITE_DONE;
+  });
+}
+
+std::string Ledger::checkPin(const std::string& pan, bool pinOk) {
+  sqlite3_stmt* s = stmt("SELECT pin_failures FROM cards WHERE pan = ?");
+  int failures = 0;
+  {
+    Use use{s};
+    bindText(s, 1, pan);
+    if (sqlite3_step(s) == SQLITE_ROW) failures = sqlite3_column_int(s, 0);
+  }
+  if (failures >= kPinTries) return "75";
+  int updated = pinOk ? 0 : failures + 1;
+  if (updated != failures) {
+    sqlite3_stmt* u = stmt("UPDATE cards SET pin_failures = ? WHERE pan = ?");
+    Use use{u};
+    sqlite3_bind_int(u, 1, updated);
+    bindText(u, 2, pan);
+    sqlite3_step(u);
+  }
+  if (pinOk) return "";
+  return updated >= kPinTries ? "75" : "55";
+}
+
+HoldResult Ledger::hold(const HoldRequest& r) {
+  HoldResult result;
+  bool ok = run([&](Ledger& l) {
+    result.code = "96";
+    sqlite3_stmt* card = l.stmt("SELECT balance, held FROM cards WHERE pan = ?");
+    std::int64_t balance = 0, held = 0;
+    {
+      Use use{card};
+      bindText(card, 1, r.pan);
+      if (sqlite3_step(card) != SQLITE_ROW) {
+        result.code = "14";
+        return true;
+      }
+      balance = sqlite3_column_int64(card, 0);
+      held = sqlite3_column_int64(card, 1);
+    }
+    std::string refusal = l.checkPin(r.pan, r.pinOk);
+    if (!refusal.empty()) {
+      result.code = refusal;
+      return true;
+    }
+    sqlite3_stmt* dup = l.stmt("SELECT 1 FROM txns WHERE terminal = ? AND stan = ? AND date8 = ? AND time6 = ?");
+    {
+      Use use{dup};
+      bindText(dup, 1, r.terminal);
+      bindText(dup, 2, r.stan);
+      bindText(dup, 3, r.date8);
+      bindText(dup, 4, r.time6);
+      if (sqlite3_step(dup) == SQLITE_ROW) {
+        result.code = "94";
+        return true;
+      }
+    }
+    if (r.amount > balance - held) {
+      result.code = "51";
+      return true;
+    }
+    result.rrn = l.nextRrn();
+    sqlite3_stmt* ins = l.stmt(
+        "INSERT INTO txns(terminal, stan, date8, time6, pan, kind, pcode, amount, rrn, status, detail, created) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 'open', ?, ?)");
+    {
+      Use use{ins};
+      bindText(ins, 1, r.terminal);
+      bindText(ins, 2, r.stan);
+      bindText(ins, 3, r.date8);
+      bindText(ins, 4, r.time6);
+      bindText(ins, 5, r.pan);
+      bindText(ins, 6, r.kind);
+      bindText(ins, 7, r.processingCode);
+      sqlite3_bind_int64(ins, 8, r.amount);
+      bindText(ins, 9, result.rrn);
+      bindText(ins, 10, r.detail);
+      bindText(ins, 11, nowText());
+      if (sqlite3_step(ins) != SQLITE_DONE) return false;
+    }
+    sqlite3_stmt* upd = l.stmt("UPDATE cards SET held = held + ? WHERE pan = ?");
+    Use use{upd};
+    sqlite3_bind_int64(upd, 1, r.amount);
+    bindText(upd, 2, r.pan);
+    if (sqlite3_step(upd) != SQLITE_DONE) return false;
+    result.code = "00";
+    return true;
+  });
+  if (!ok) result = HoldResult{"96", ""};
+  return result;
+}
+
+BalanceResult Ledger::balance(const std::string& pan, bool pinOk) {
+  BalanceResult result;
+  bool ok = run([&](Ledger& l) {
+    sqlite3_stmt* card = l.stmt("SELECT balance, held FROM cards WHERE pan = ?");
+    {
+      Use use{card};
+      bindText(card, 1, pan);
+      if (sqlite3_step(card) != SQLITE_ROW) {
+        result.code = "14";
+        return true;
+      }
+      result.balance = sqlite3_column_int64(card, 0);
+      result.available = result.balance - sqlite3_column_int64(card, 1);
+    }
+    std::string refusal = l.checkPin(pan, pinOk);
+    result.code = refusal.empty() ? "00" : refusal;
+    return true;
+  });
+  if (!ok) result = BalanceResult{"96", 0, 0};
+  return result;
+}
+
+namespace {
+
+struct Original {
+  std::int64_t id = 0, amount = 0;
+  std::string pan, status, rrn;
+};
+
+bool findOriginal(sqlite3_stmt* s, const OriginalRef& ref, Original& o) {
+  Use use{s};
+  bindText(s, 1, ref.terminal);
+  bindText(s, 2, ref.stan);
+  bindText(s, 3, ref.time6);
+  if (sqlite3_step(s) != SQLITE_ROW) return false;
+  o.id = sqlite3_column_int64(s, 0);
+  o.pan = columnText(s, 1);
+  o.amount = sqlite3_column_int64(s, 2);
+  o.status = columnText(s, 3);
+  o.rrn = columnText(s, 4);
+  return true;
+}
+
+constexpr const char* kFindOriginal =
+    "SELECT id, pan, amount, status, rrn FROM txns WHERE terminal = ? AND stan = ? AND time6 = ? "
+    "ORDER BY id DESC LIMIT 1";
+
+}  // namespace
+
+std::string Ledger::confirm(const OriginalRef& ref) {
+  std::string code = "96";
+  bool ok = run([&](Ledger& l) {
+    Original o;
+    if (!findOriginal(l.stmt(kFindOriginal), ref, o)) {
+      code = "25";
+      return true;
+    }
+    if (o.status == "confirmed") {
+      code = "00";  // a repeated advice changes nothing
+      return true;
+    }
+    if (o.status == "reversed") {
+      code = "12";
+      return true;
+    }
+    sqlite3_stmt* t = l.stmt("UPDATE txns SET status = 'confirmed', settled = ? WHERE id = ?");
+    {
+      Use use{t};
+      bindText(t, 1, nowText());
+      sqlite3_bind_int64(t, 2, o.id);
+      if (sqlite3_step(t) != SQLITE_DONE) return false;
+    }
+    sqlite3_stmt* c = l.stmt("UPDATE cards SET balance = balance - ?, held = held - ? WHERE pan = ?");
+    Use use{c};
+    sqlite3_bind_int64(c, 1, o.amount);
+    sqlite3_bind_int64(c, 2, o.amount);
+    bindText(c, 3, o.pan);
+    if (sqlite3_step(c) != SQLITE_DONE) return false;
+    code = "00";
+    return true;
+  });
+  return ok ? code : "96";
+}
+
+std::string Ledger::release(const OriginalRef& ref) {
+  std::string code = "96";
+  bool ok = run([&](Ledger& l) {
+    Original o;
+    if (!findOriginal(l.stmt(kFindOriginal), ref, o)) {
+      code = "25";
+      return true;
+    }
+    if (o.status == "reversed") {
+      code = "00";  // a repeated reversal changes nothing
+      return true;
+    }
+    sqlite3_stmt* t = l.stmt("UPDATE txns SET status = 'reversed', settled = ? WHERE id = ?");
+    {
+      Use use{t};
+      bindText(t, 1, nowText());
+      sqlite3_bind_int64(t, 2, o.id);
+      if (sqlite3_step(t) != SQLITE_DONE) return false;
+    }
+    // An open hold is released; a confirmed one is paid back.
+    sqlite3_stmt* c = l.stmt(o.status == "open" ? "UPDATE cards SET held = held - ? WHERE pan = ?"
+                                                : "UPDATE cards SET balance = balance + ? WHERE pan = ?");
+    Use use{c};
+    sqlite3_bind_int64(c, 1, o.amount);
+    bindText(c, 2, o.pan);
+    if (sqlite3_step(c) != SQLITE_DONE) return false;
+    code = "00";
+    return true;
+  });
+  return ok ? code : "96";
+}
+
+bool reportLedger(const std::string& path, bool withRows, std::string& text, bool& consistent) {
+  consistent = false;
+  text.clear();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    text = "cannot open ledger " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory") + "\n";
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  std::vector<std::string> problems;
+  char line[512];
+  auto query = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+      problems.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
+      return;
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) row(s);
+    sqlite3_finalize(s);
+  };
+  // One read transaction, so that a running host cannot change the ledger between the queries.
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  text += "cards:\n";
+  query(
+      "SELECT c.pan, c.opening, c.balance, c.held, c.pin_failures,"
+      " (SELECT COALESCE(SUM(amount), 0) FROM txns t WHERE t.pan = c.pan AND t.status = 'open'),"
+      " (SELECT COALESCE(SUM(amount), 0) FROM txns t WHERE t.pan = c.pan AND t.status = 'confirmed')"
+      " FROM cards c ORDER BY c.pan",
+      [&](sqlite3_stmt* s) {
+        std::string pan = columnText(s, 0);
+        std::int64_t opening = sqlite3_column_int64(s, 1), balance = sqlite3_column_int64(s, 2);
+        std::int64_t held = sqlite3_column_int64(s, 3), open = sqlite3_column_int64(s, 5);
+        std::int64_t confirmed = sqlite3_column_int64(s, 6);
+        std::snprintf(line, sizeof line,
+                      "card %s opening=%" PRId64 " balance=%" PRId64 " held=%" PRId64 " available=%" PRId64
+                      " pin_failures=%d\n",
+                      maskPan(pan).c_str(), opening, balance, held, balance - held, sqlite3_column_int(s, 4));
+        text += line;
+        if (held != open) problems.push_back("card " + maskPan(pan) + ": held " + std::to_string(held) +
+                                             " but open holds sum to " + std::to_string(open));
+        if (balance != opening - confirmed)
+          problems.push_back("card " + maskPan(pan) + ": balance " + std::to_string(balance) + " but opening - confirmed is " +
+                             std::to_string(opening - confirmed));
+        if (balance - held < 0) problems.push_back("card " + maskPan(pan) + ": overdrawn");
+      });
+  std::map<std::string, int> counts;
+  query("SELECT status, COUNT(*) FROM txns GROUP BY status", [&](sqlite3_stmt* s) {
+    std::string status = columnText(s, 0);
+    counts[status] = sqlite3_column_int(s, 1);
+    if (status != "open" && status != "confirmed" && status != "reversed")
+      problems.push_back("unknown status '" + status + "'");
+  });
+  query("SELECT COUNT(*) FROM txns t WHERE NOT EXISTS (SELECT 1 FROM cards c WHERE c.pan = t.pan)",
+        [&](sqlite3_stmt* s) {
+          if (sqlite3_column_int(s, 0) > 0) problems.push_back("requests for cards the ledger does not hold");
+        });
+  if (withRows) {
+    text += "requests:\n";
+    query("SELECT id, created, terminal, stan, date8, time6, kind, pan, amount, rrn, status, settled, detail"
+          " FROM txns ORDER BY id",
+          [&](sqlite3_stmt* s) {
+            std::snprintf(line, sizeof line,
+                          "%" PRId64 " %s terminal=%s stan=%s sent=%s-%s %s card=%s amount=%" PRId64
+                          " rrn=%s %s%s%s%s%s\n",
+                          static_cast<std::int64_t>(sqlite3_column_int64(s, 0)), columnText(s, 1).c_str(),
+                          columnText(s, 2).c_str(), columnText(s, 3).c_str(), columnText(s, 4).c_str(),
+                          columnText(s, 5).c_str(), columnText(s, 6).c_str(), maskPan(columnText(s, 7)).c_str(),
+                          static_cast<std::int64_t>(sqlite3_column_int64(s, 8)), columnText(s, 9).c_str(),
+                          columnText(s, 10).c_str(), columnText(s, 11).empty() ? "" : " at ",
+                          columnText(s, 11).c_str(), columnText(s, 12).empty() ? "" : " ",
+                          columnText(s, 12).c_str());
+            text += line;
+          });
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::string tally = "open=" + std::to_string(counts["open"]) + " confirmed=" + std::to_string(counts["confirmed"]) +
+                      " reversed=" + std::to_string(counts["reversed"]);
+  consistent = problems.empty();
+  if (consistent) {
+    text += "consistent " + tally + "\n";
+  } else {
+    for (const auto& p : problems) text += "problem: " + p + "\n";
+    text += "INCONSISTENT " + tally + " problems=" + std::to_string(problems.size()) + "\n";
+  }
+  return true;
+}
+
+}  // namespace acquirer

@@ -1,0 +1,109 @@
+// The host's ledger in SQLite: card balances, the holds of approved requests and what became of
+// them (confirmed by an advice, released by a reversal), and the terminals' keys.
+//
+// Every change is durable before it is answered: one writer thread applies the changes waiting in
+// its queue inside one transaction (each in its own savepoint) and commits with synchronous=FULL,
+// so many terminals share one disk sync ("group commit"). A caller waits for the commit that holds
+// its change; when that commit fails, the change never happened and the caller says so.
+#ifndef ACQUIRER_LEDGER_H
+#define ACQUIRER_LEDGER_H
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "keys.h"
+
+namespace acquirer {
+
+// A financial request to hold money for.
+struct HoldRequest {
+  std::string terminal, stan, date8, time6;
+  std::string pan, kind, processingCode, detail;
+  std::int64_t amount = 0;
+  bool pinOk = false;
+};
+
+struct HoldResult {
+  std::string code;  // response code
+  std::string rrn;
+};
+
+struct BalanceResult {
+  std::string code;
+  std::int64_t balance = 0, available = 0;
+};
+
+// An advice or reversal names its original by terminal, STAN and the time of day it was sent.
+struct OriginalRef {
+  std::string terminal, stan, time6;
+  std::string rrn;  // advices only
+};
+
+class Ledger {
+ public:
+  Ledger() = default;
+  ~Ledger();
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+
+  bool open(const std::string& path, std::string& error);
+  void close();
+
+  // Adds the cards the ledger does not know yet, with their opening balance.
+  bool seedCards(const std::map<std::string, Card>& cards, std::string& error);
+  std::map<std::string, TerminalKeys> loadKeys();
+
+  // Each call waits for its commit. Codes: 00 done; 14 unknown card; 55 wrong PIN; 75 PIN tries
+  // exceeded; 94 duplicate request; 51 insufficient funds; 25 no such original; 12 advice of a
+  // reversed request; 96 the ledger could not commit.
+  HoldResult hold(const HoldRequest& request);
+  BalanceResult balance(const std::string& pan, bool pinOk);
+  std::string confirm(const OriginalRef& original);
+  std::string release(const OriginalRef& original);
+  bool saveKeys(const std::string& terminal, const TerminalKeys& keys);
+
+  static constexpr int kPinTries = 3;
+
+ private:
+  struct Job {
+    std::function<bool(Ledger&)> work;
+    bool done = false;
+    bool committed = false;
+    std::condition_variable finished;  // one per job: a commit wakes only its own callers
+  };
+  bool run(const std::function<bool(Ledger&)>& work);
+  void writerLoop();
+  sqlite3_stmt* stmt(const char* sql);
+  bool exec(const char* sql);
+  std::string nextRrn();
+  // PIN bookkeeping: "" when the PIN may be used, else the refusal code.
+  std::string checkPin(const std::string& pan, bool pinOk);
+
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job*> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+  std::uint64_t rrnCounter_ = 0;
+};
+
+// The ledger as text (cards, then every request) followed by the consistency line, for
+// `acquirer-sim ledger`. consistent is false when the holds, balances and statuses disagree.
+bool reportLedger(const std::string& path, bool withRows, std::string& text, bool& consistent);
+
+}  // namespace acquirer
+
+#endif

@@ -1,0 +1,105 @@
+// Each fault rule once: the magic amounts of the sample configuration and rules switched through
+// the admin port while the host runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "sim_harness.h"
+
+using namespace acqtest;
+
+namespace {
+
+class AcquirerFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ready()) << sim.log();
+    injectKeys(kSerial);
+  }
+  SimProcess sim;
+  Term term{sim};
+};
+
+}  // namespace
+
+TEST_F(AcquirerFaults, MagicDeclineHoldsNothing) {
+  EXPECT_EQ(term.code(term.financial("10051")), "51");
+  EXPECT_EQ(term.code(term.financial("10061")), "61");
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=0");
+}
+
+TEST_F(AcquirerFaults, LostAnswerLeavesAHoldThatTheBusyReversalReleasesAtLast) {
+  Fields purchase = term.financial("10801"), answer;
+  EXPECT_FALSE(term.exchange(purchase, answer, nullptr, 500));
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=1 confirmed=0 reversed=0");
+  // The reversal of this amount is answered "host busy" twice, then served.
+  EXPECT_EQ(term.code(term.reversal(purchase)), "80");
+  EXPECT_EQ(term.code(term.reversal(purchase)), "80");
+  EXPECT_EQ(term.code(term.reversal(purchase)), "00");
+  EXPECT_EQ(term.balances(), std::make_pair(kCardBalance, kCardBalance));
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=1");
+}
+
+TEST_F(AcquirerFaults, ClosedConnectionAndMissingField39StillHold) {
+  Fields answer;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(term.exchange(term.financial("10804"), answer, nullptr, 3000));
+  // The host hung up: the terminal learns it at once, not at its time-out.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  Term other(sim);
+  ASSERT_TRUE(other.exchange(other.financial("10805"), answer));
+  EXPECT_FALSE(answer.has(39));
+  EXPECT_EQ(answer.get(0), "0210");
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=2 confirmed=0 reversed=0");
+  EXPECT_NE(sim.log().find("(closed) fault magic-close: close"), std::string::npos);
+}
+
+TEST_F(AcquirerFaults, BusyAdviceIsRetriedUntilAccepted) {
+  Fields purchase = term.financial("10806"), answer;
+  ASSERT_EQ(term.code(purchase, &answer), "00");
+  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "91");
+  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "91");
+  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "00");
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=1 reversed=0");
+}
+
+TEST_F(AcquirerFaults, AdminRulesDelayEveryNthAndSwitching) {
+  EXPECT_EQ(sim.adminCommand("fault slow amount=10333 action=delay delay_ms=400"), "ok\n");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(term.code(term.financial("10333")), "00");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+
+  EXPECT_EQ(sim.adminCommand("fault third every=3 mti=0200 card=6037991234567893 action=decline code=05"), "ok\n");
+  EXPECT_EQ(term.code(term.financial("1000")), "00");
+  EXPECT_EQ(term.code(term.financial("1000")), "00");
+  EXPECT_EQ(term.code(term.financial("1000")), "05");
+  EXPECT_EQ(term.code(term.financial("1000")), "00");
+
+  std::string listing = sim.adminCommand("faults");
+  EXPECT_NE(listing.find("fault third action=decline code=05 card=6037991234567893 mti=0200 every=3 enabled=1"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(sim.adminCommand("disable magic-decline-51"), "ok\n");
+  EXPECT_EQ(term.code(term.financial("10051")), "00");
+  EXPECT_EQ(sim.adminCommand("enable magic-decline-51"), "ok\n");
+  EXPECT_EQ(term.code(term.financial("10051")), "51");
+  EXPECT_EQ(sim.adminCommand("remove nosuchrule"), "error no fault rule 'nosuchrule'\n");
+  EXPECT_EQ(sim.adminCommand("fault broken action=explode").rfind("error ", 0), 0u);
+  EXPECT_EQ(sim.adminCommand("fault half action=decline").rfind("error ", 0), 0u);  // no code
+}
+
+TEST_F(AcquirerFaults, WrongMacOnTheLogonAnswer) {
+  injectKeys("G3D000000002");
+  Term second(sim, "87654321", "G3D000000002");
+  ASSERT_EQ(sim.adminCommand("enable logon-badmac"), "ok\n");
+  Fields answer;
+  std::string raw;
+  ASSERT_TRUE(second.exchange(second.logon(), answer, &raw));
+  EXPECT_EQ(answer.get(39), "00");
+  unsigned char mac[8];
+  ASSERT_EQ(getMac(reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()) - 8, 16, mac), 0);
+  EXPECT_NE(std::memcmp(mac, raw.data() + raw.size() - 8, 8), 0);
+  // The terminal keeps its keys; the host still knows them.
+  EXPECT_EQ(second.code(second.financial("1000")), "00");
+}

@@ -1,0 +1,111 @@
+// The management server and its file: paytool fetches a profile into the file the terminal reads,
+// and the file is read back the way the terminal reads it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "sim_harness.h"
+#include "tms/tms_wire.h"
+
+using namespace acqtest;
+namespace tms = termsdk::tms;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void putLe16(std::string& file, size_t at, size_t value) {
+  file[at] = static_cast<char>(value & 0xFF);
+  file[at + 1] = static_cast<char>(value >> 8);
+}
+
+}  // namespace
+
+TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  std::string out = "/tmp/acquirer-tms-" + std::to_string(getpid()), text;
+  std::string server = " --server 127.0.0.1:" + std::to_string(sim.tms.port);
+  ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --terminal 12345678", text), 0)
+      << text;
+
+  int declared = 0;
+  std::vector<tms::FileEntry> entries;
+  std::string stop;
+  ASSERT_TRUE(tms::readParamFile(readFile(out), declared, entries, stop));
+  EXPECT_EQ(declared, 18);
+  ASSERT_EQ(entries.size(), 18u);
+  EXPECT_TRUE(stop.empty()) << stop;
+  EXPECT_EQ(entries[0].label, "01000011");
+  EXPECT_EQ(entries[0].value, "1");
+  EXPECT_EQ(entries[7].label, "02000006");
+  EXPECT_EQ(entries[7].value, "3");
+  EXPECT_EQ(entries[15].label, "06000004");
+  EXPECT_EQ(entries[15].value, "8584");
+
+  ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms decode " + out, text), 0);
+  EXPECT_NE(text.find("7 02000006 COMMU Type"), std::string::npos) << text;
+  std::remove(out.c_str());
+
+  // A serial number no terminal has, or one that belongs to another terminal, gets nothing.
+  EXPECT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --serial G3DNOBODY 2>&1", text), 1);
+  EXPECT_NE(text.find("unknown serial number G3DNOBODY"), std::string::npos) << text;
+  EXPECT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --terminal 87654321 2>&1", text),
+            1);
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
+TEST(AcquirerTms, FileIsReadAsTheTerminalReadsIt) {
+  std::vector<tms::Param> params = {{"01000011", "1"}, {"02000001", "123"}, {"03000001", "10.0.0.1"}};
+  std::string file, reason;
+  ASSERT_TRUE(tms::buildParamFile(params, file, reason)) << reason;
+  struct Case {
+    const char* name;
+    size_t entry;     // which entry to spoil
+    size_t offset;    // 0 label offset, 2 label length, 4 value offset, 6 value length
+    size_t value;
+    size_t readEntries;
+    const char* stop;
+  };
+  const Case cases[] = {
+      {"intact", 0, 0, 0, 3, ""},
+      {"third label of length 9", 2, 2, 9, 2, "entry 2 has a label of length 9"},
+      {"value longer than 512", 1, 6, 513, 1, "entry 1 has a value of length 513"},
+      {"value beyond the bytes read", 1, 4, 3000, 1, "entry 1 points past the bytes read"},
+  };
+  for (const auto& c : cases) {
+    std::string spoiled = file;
+    if (std::string(c.name) != "intact") putLe16(spoiled, tms::kTableOffset + 8 * c.entry + c.offset, c.value);
+    int declared = 0;
+    std::vector<tms::FileEntry> entries;
+    std::string stop;
+    ASSERT_TRUE(tms::readParamFile(spoiled, declared, entries, stop)) << c.name;
+    EXPECT_EQ(entries.size(), c.readEntries) << c.name;
+    EXPECT_EQ(stop, c.stop) << c.name;
+  }
+  int declared = 0;
+  std::vector<tms::FileEntry> entries;
+  std::string stop;
+  EXPECT_FALSE(tms::readParamFile(file.substr(0, 33), declared, entries, stop));
+
+  // A set the terminal could not read whole is refused when the file is built.
+  std::vector<tms::Param> many(40, tms::Param{"01000018", std::string(50, 'x')});
+  EXPECT_FALSE(tms::buildParamFile(many, file, reason));
+  EXPECT_NE(reason.find("the terminal reads 2048"), std::string::npos) << reason;
+}
+
+TEST(AcquirerTms, ValuesSurviveTheLineProtocol) {
+  for (std::string value : {"", "plain", "100%", "two\nlines", "tab\there", "\r%0A"}) {
+    std::string back;
+    ASSERT_TRUE(tms::unescapeValue(tms::escapeValue(value), back)) << value;
+    EXPECT_EQ(back, value);
+    EXPECT_EQ(tms::escapeValue(value).find_first_of("\r\n"), std::string::npos);
+  }
+  std::string out;
+  EXPECT_FALSE(tms::unescapeValue("%4", out));
+  EXPECT_FALSE(tms::unescapeValue("%G0", out));
+}
