@@ -1,5 +1,5 @@
 // paytool iso: decode and encode messages of the TELM dialect, for people reading host traffic.
-//   iso decode [--frame] [--telm] HEX   (or the hex on standard input)
+//   iso decode [--frame] [--telm [--master KEYHEX]] HEX   (or the hex on standard input)
 //   iso encode [--frame] N=VALUE...
 // Both use the terminal's own codec, so what they print is what the terminal sends and reads.
 #include <cstdio>
@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "command.h"
+#include "host/private_data.h"
+#include "host/telm.h"
 #include "iso8583/iso8583.h"
+#include "ped/crypto.h"
 
 namespace {
 
@@ -19,16 +22,24 @@ const std::size_t MAX_MESSAGE = 9999;  // what a 4-digit frame header can announ
 struct IsoOptions {
   bool frame = false;
   bool telm = false;  // decode: dialect view (field names, tagged elements)
+  std::string master;  // decode --telm: master key in hex, to show the logon keys' check values
   std::vector<std::string> rest;
 };
 
 // Flags first, then the operands. Returns false (and says why) on an unknown flag.
 bool parseOptions(const std::vector<std::string>& args, bool allowTelm, IsoOptions* out) {
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--frame") {
       out->frame = true;
     } else if (arg == "--telm" && allowTelm) {
       out->telm = true;
+    } else if (arg == "--master" && allowTelm) {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "paytool iso: --master needs a key in hex\n");
+        return false;
+      }
+      out->master = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       std::fprintf(stderr, "paytool iso: unknown option %s\n", arg.c_str());
       return false;
@@ -144,6 +155,107 @@ std::string decodedJson(const IsoDefs& defs, const IsoMsg& msg) {
   return json + "}";
 }
 
+// Tags whose value is hex text in the host's code page.
+bool isHostText(const char* tag) {
+  return std::strcmp(tag, "BON") == 0 || std::strcmp(tag, "MCN") == 0 ||
+         std::strcmp(tag, "ADD") == 0;
+}
+
+bool isKeyTag(const char* tag) {
+  return std::strcmp(tag, "MCK") == 0 || std::strcmp(tag, "PNK") == 0 ||
+         std::strcmp(tag, "DTK") == 0;
+}
+
+// The check value a working-key cryptogram stands for. With the master key it is the clear key's
+// (what the terminal's key ticket shows); without it, the cryptogram's own, which identifies the
+// cryptogram without showing it.
+std::string keyCheckValue(const char* cryptogramHex, const std::string& master, bool* ofClearKey) {
+  namespace crypto = termsdk::crypto;
+  std::string cryptogram;
+  *ofClearKey = false;
+  if (!crypto::parseHex(cryptogramHex, cryptogram) || !crypto::validDesKeyLength(cryptogram.size()))
+    return "";
+  std::string key = cryptogram;
+  if (!master.empty()) {
+    const auto* in = reinterpret_cast<const uint8_t*>(cryptogram.data());
+    auto* out = reinterpret_cast<uint8_t*>(&key[0]);
+    if (!crypto::desEcb(reinterpret_cast<const uint8_t*>(master.data()), master.size(), false, in,
+                        out, cryptogram.size()))
+      return "";
+    *ofClearKey = true;
+  }
+  uint8_t kcv[3];
+  bool ok = crypto::checkValue(reinterpret_cast<const uint8_t*>(key.data()), key.size(), kcv, 3);
+  crypto::wipe(&key[0], key.size());
+  return ok ? crypto::toHex(kcv, 3) : "";
+}
+
+// The tagged elements of field 48 or 63: tag, length and value; key cryptograms only as a check
+// value, host text also converted.
+std::string taggedJson(const char* text, const std::string& master) {
+  TaggedElement elements[MAX_TAGGED_ELEMENTS];
+  int count = unpackTaggedElements(text, elements);
+  std::string json = "[";
+  for (int i = 0; i < count; ++i) {
+    const TaggedElement& e = elements[i];
+    if (i > 0) json += ",";
+    json += "{\"tag\":\"";
+    appendJsonText(&json, reinterpret_cast<const unsigned char*>(e.tag), std::strlen(e.tag));
+    json += "\",\"length\":" + std::to_string(e.length);
+    if (isKeyTag(e.tag)) {
+      bool ofClearKey = false;
+      std::string kcv = keyCheckValue(e.value, master, &ofClearKey);
+      json += std::string(",\"") + (ofClearKey ? "kcv" : "cryptogramKcv") + "\":\"" + kcv + "\"";
+    } else {
+      json += ",\"value\":\"";
+      appendJsonText(&json, reinterpret_cast<const unsigned char*>(e.value), std::strlen(e.value));
+      json += "\"";
+      if (isHostText(e.tag)) {
+        char converted[1024] = "";
+        convertHostText(e.value, e.length, converted, sizeof converted);
+        json += ",\"text\":\"";
+        appendJsonText(&json, reinterpret_cast<const unsigned char*>(converted),
+                       std::strlen(converted));
+        json += "\"";
+      }
+    }
+    json += "}";
+  }
+  termsdk::crypto::wipe(elements, sizeof elements);
+  return json + "]";
+}
+
+// The dialect view: per field its name and value, the tagged elements of fields 48 and 63 listed.
+// The raw value of field 63 (the key cryptograms) is not shown.
+std::string telmJson(const IsoDefs& defs, const IsoMsg& msg, const std::string& master) {
+  std::string json = "{";
+  for (int index = 0; index < ISO_FIELD_COUNT; ++index) {
+    const char* value = nullptr;
+    std::uint32_t length = 0;
+    if (isoMsgGetFieldLength(index, &msg, &value, &length) != ISO_OK) continue;
+    IsoClass cls = index < defs.count ? isoFormatClass(defs.rows[index].format) : IsoClass::Text;
+    if (cls == IsoClass::Bitmap) continue;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
+    if (json.size() > 1) json += ",";
+    json += "\"" + std::to_string(index) + "\":{\"name\":\"" + telmFieldName(index) + "\"";
+    if (index != 63) {
+      json += ",\"value\":\"";
+      if (cls == IsoClass::Binary) {
+        json += toHex(bytes, length);
+      } else {
+        appendJsonText(&json, bytes, length);
+      }
+      json += "\"";
+    }
+    if (index == 48 || index == 63) {
+      // The elements are read from the text up to the first NUL, as the terminal reads them.
+      json += ",\"elements\":" + taggedJson(value, master);
+    }
+    json += "}";
+  }
+  return json + "}";
+}
+
 // The 4-digit ASCII length header of a frame; false (and why) when it is not there or wrong.
 bool stripFrame(std::string* message) {
   if (message->size() < 4) {
@@ -180,9 +292,11 @@ int isoDecode(const std::vector<std::string>& args) {
   std::string message;
   if (!parseHex(hex, &message)) return 1;
   if (options.frame && !stripFrame(&message)) return 1;
-  if (options.telm) {
-    // The dialect view (field names, tagged private data) belongs to the host subsystem.
-    std::fprintf(stderr, "paytool iso decode: --telm is not available yet\n");
+  std::string master;
+  if (!options.master.empty() &&
+      (!termsdk::crypto::parseHex(options.master, master) ||
+       !termsdk::crypto::validDesKeyLength(master.size()))) {
+    std::fprintf(stderr, "paytool iso decode: --master is not a DES key in hex\n");
     return 2;
   }
 
@@ -202,7 +316,9 @@ int isoDecode(const std::vector<std::string>& args) {
     isoMsgFree(&msg);
     return 1;
   }
-  std::printf("%s\n", decodedJson(defs, msg).c_str());
+  std::string json = options.telm ? telmJson(defs, msg, master) : decodedJson(defs, msg);
+  termsdk::crypto::wipe(&master[0], master.size());
+  std::printf("%s\n", json.c_str());
   isoMsgFree(&msg);
   return 0;
 }
@@ -269,11 +385,12 @@ int isoEncode(const std::vector<std::string>& args) {
 int isoCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "decode") return isoDecode({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "encode") return isoEncode({args.begin() + 1, args.end()});
-  std::fprintf(stderr, "usage: paytool iso decode [--frame] [--telm] HEX | iso encode [--frame] N=VALUE...\n");
+  std::fprintf(stderr, "usage: paytool iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...\n");
   return 2;
 }
 
 }  // namespace
 
-PAYTOOL_COMMAND("iso", "iso decode [--frame] [--telm] HEX | iso encode [--frame] N=VALUE...",
+PAYTOOL_COMMAND("iso",
+                "iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...",
                 isoCommand);

@@ -1,0 +1,38 @@
+// Pieces shared by the builders and parsers of the TELM dialect; not for other subsystems.
+#ifndef PAYTERM_HOST_TELM_INTERNAL_H
+#define PAYTERM_HOST_TELM_INTERNAL_H
+
+#include <sdk.h>
+
+#include <cstring>
+
+#include "iso8583/iso8583.h"
+
+namespace telm {
+
+inline const char* sourceName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// Writes the message dump (card data already masked by the codec) to the trace.
+void traceDump(const IsoDefs& defs, const IsoMsg& msg);
+
+// A message of the dialect's table in heap mode, freed on every way out.
+struct Message {
+  IsoDefs defs;
+  IsoMsg msg;
+  Message() {
+    initIsoDefsTELM(&defs);
+    isoMsgInit(nullptr, 0, &msg);
+  }
+  ~Message() { isoMsgFree(&msg); }
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
+};
+
+}  // namespace telm
+
+#define TELM_TRACE(...) SdkDebugTrace("Akt", telm::sourceName(__FILE__), __func__, __LINE__, __VA_ARGS__)
+
+#endif

@@ -1,0 +1,106 @@
+// paytool iso decode --telm as a support engineer runs it on a logged answer: field names, the
+// tagged elements of fields 48 and 63, and never a key cryptogram in the output.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "telm_test_support.h"
+
+using namespace telmtest;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs paytool with the arguments, without a shell.
+ToolRun paytool(std::vector<std::string> args) {
+  const std::string path = PAYTERM_BINARY_DIR "/tools/paytool";
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", "pipe"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  ToolRun run{};
+  run.out = readAll(out[0]);
+  run.err = readAll(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kNewMacKey = bytes("0123456789ABCDEF0123456789ABCDEF");
+const std::string kNewPinKey = bytes("89ABCDEF0123456789ABCDEF01234567");
+
+TEST(TelmPaytool, DecodeListsFieldNamesAndTaggedElementsWithoutKeys) {
+  std::string mck = hex(underMaster(kNewMacKey));
+  std::string pnk = hex(underMaster(kNewPinKey));
+  std::string frame = answer({{0, "0810"},
+                              {37, "309876543210"},
+                              {39, "00"},
+                              {48, "08MCN9220A2F211MPN02112345678"},
+                              {63, "32MCK" + mck + "32PNK" + pnk}},
+                             kMacKey);
+
+  ToolRun plain = paytool({"iso", "decode", "--frame", "--telm", hex(frame)});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string& out = plain.out;
+  EXPECT_NE(out.find("\"0\":{\"name\":\"MTI\",\"value\":\"0810\"}"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"39\":{\"name\":\"response code\",\"value\":\"00\"}"), std::string::npos);
+  EXPECT_NE(out.find("\"elements\":[{\"tag\":\"MCN\",\"length\":8,\"value\":\"9220A2F2\","
+                     "\"text\":\"ب د\"},{\"tag\":\"MPN\",\"length\":11,\"value\":\"02112345678\"}]"),
+            std::string::npos)
+      << out;
+  // Without the master key only the cryptogram's own check value is shown.
+  EXPECT_NE(out.find("{\"tag\":\"MCK\",\"length\":32,\"cryptogramKcv\":\"" +
+                     hex(kcvOf(underMaster(kNewMacKey))) + "\"}"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(mck), std::string::npos);
+  EXPECT_EQ(out.find(pnk), std::string::npos);
+
+  // With it, the check values the terminal's key ticket shows.
+  ToolRun withMaster =
+      paytool({"iso", "decode", "--frame", "--telm", "--master", hex(kMaster), hex(frame)});
+  ASSERT_EQ(withMaster.status, 0) << withMaster.err;
+  EXPECT_NE(withMaster.out.find("{\"tag\":\"MCK\",\"length\":32,\"kcv\":\"" +
+                                hex(kcvOf(kNewMacKey)) + "\"},{\"tag\":\"PNK\",\"length\":32,"
+                                "\"kcv\":\"" + hex(kcvOf(kNewPinKey)) + "\"}"),
+            std::string::npos)
+      << withMaster.out;
+  EXPECT_EQ(withMaster.out.find(mck), std::string::npos);
+
+  // The plain decode is unchanged by the dialect view.
+  ToolRun raw = paytool({"iso", "decode", "--frame", hex(frame)});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_NE(raw.out.find("\"0\":\"0810\""), std::string::npos) << raw.out;
+
+  EXPECT_EQ(paytool({"iso", "decode", "--telm", "--master", "XYZ", hex(frame)}).status, 2);
+  EXPECT_EQ(paytool({"iso", "decode", "--telm", "--master"}).status, 2);
+}
+
+}  // namespace
