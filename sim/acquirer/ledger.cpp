@@ -1,5 +1,6 @@
 #include "ledger.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +31,7 @@ CREATE TABLE IF NOT EXISTS terminal_keys(
 )";
 
 constexpr size_t kMaxBatch = 1024;
+constexpr int kCheckpointIntervalMs = 200;
 constexpr std::uint64_t kFirstRrn = 100000000001ULL;
 
 std::string nowText() {
@@ -107,9 +109,33 @@ bool Ledger::open(const std::string& path, std::string& error) {
   if (s && sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
     rrnCounter_ = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) + 1;
   sqlite3_finalize(s);
+  // Checkpoints copy the log into the database file and sync it; done by the writer they would
+  // stall every commit queued behind them, so a second connection does them on its own thread.
+  exec("PRAGMA wal_autocheckpoint=0");
+  if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    error = "cannot open ledger " + path + " for checkpoints";
+    close();
+    return false;
+  }
+  sqlite3_busy_timeout(checkpointDb_, 1000);
   stopping_ = false;
   writer_ = std::thread([this] { writerLoop(); });
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
   return true;
+}
+
+void Ledger::checkpointLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    checkpointWake_.wait_for(lock, std::chrono::milliseconds(kCheckpointIntervalMs));
+    lock.unlock();
+    int logFrames = 0, copied = 0;
+    sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    lock.lock();
+  }
+  lock.unlock();
+  // A last full checkpoint leaves a compact database behind.
+  sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void Ledger::close() {
@@ -119,8 +145,12 @@ void Ledger::close() {
       stopping_ = true;
     }
     wake_.notify_all();
+    checkpointWake_.notify_all();
     writer_.join();
+    if (checkpointer_.joinable()) checkpointer_.join();
   }
+  if (checkpointDb_) sqlite3_close(checkpointDb_);
+  checkpointDb_ = nullptr;
   for (auto& [sql, s] : statements_) sqlite3_finalize(s);
   statements_.clear();
   if (db_) sqlite3_close(db_);

@@ -84,6 +84,7 @@ class Ledger {
   };
   bool run(const std::function<bool(Ledger&)>& work);
   void writerLoop();
+  void checkpointLoop();
   sqlite3_stmt* stmt(const char* sql);
   bool exec(const char* sql);
   // Runs a cached statement that takes no parameters.
@@ -93,12 +94,13 @@ class Ledger {
   std::string checkPin(const std::string& pan, bool pinOk);
 
   sqlite3* db_ = nullptr;
+  sqlite3* checkpointDb_ = nullptr;
   std::map<const char*, sqlite3_stmt*> statements_;
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, checkpointWake_;
   std::deque<Job*> queue_;
   bool stopping_ = false;
-  std::thread writer_;
+  std::thread writer_, checkpointer_;
   std::uint64_t rrnCounter_ = 0;
 };
 
