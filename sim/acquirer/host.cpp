@@ -166,7 +166,7 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
   if (log_.verbose()) {
     std::vector<char> text(8192);
     isoMsgDump(&defs, &in.m, text.data(), text.size());
-    log_.line(peer + " request:\n" + text.data());
+    log_.block(peer + " request:", text.data());
   }
 
   const char* mti = answerMti(r.mti);
@@ -379,7 +379,7 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
                 ms, outcome.kind == Outcome::NoAnswer ? " (not answered)" : outcome.kind == Outcome::Close ? " (closed)" : "",
                 note.empty() ? "" : " ", note.c_str());
   log_.line(line);
-  if (log_.verbose()) log_.line(peer + " answer:\n" + dump);
+  if (log_.verbose()) log_.block(peer + " answer:", dump);
   return outcome;
 }
 

@@ -508,6 +508,15 @@ bool reportLedger(const std::string& path, bool withRows, std::string& text, boo
                              std::to_string(opening - confirmed));
         if (balance - held < 0) problems.push_back("card " + maskPan(pan) + ": overdrawn");
       });
+  query("SELECT COALESCE(SUM(opening), 0), COALESCE(SUM(balance), 0), COALESCE(SUM(held), 0) FROM cards",
+        [&](sqlite3_stmt* s) {
+          std::int64_t opening = sqlite3_column_int64(s, 0), balance = sqlite3_column_int64(s, 1);
+          std::int64_t held = sqlite3_column_int64(s, 2);
+          std::snprintf(line, sizeof line,
+                        "totals opening=%" PRId64 " balance=%" PRId64 " held=%" PRId64 " available=%" PRId64 "\n",
+                        opening, balance, held, balance - held);
+          text += line;
+        });
   std::map<std::string, int> counts;
   query("SELECT status, COUNT(*) FROM txns GROUP BY status", [&](sqlite3_stmt* s) {
     std::string status = columnText(s, 0);

@@ -7,6 +7,15 @@
 namespace acquirer {
 
 void Log::line(const std::string& text) {
+  std::string clean = text;
+  for (char& c : clean)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+  write(clean);
+}
+
+void Log::block(const std::string& title, const std::string& text) { write(title + "\n" + text); }
+
+void Log::write(const std::string& text) {
   timeval tv;
   gettimeofday(&tv, nullptr);
   std::tm tm;

@@ -14,11 +14,15 @@ class Log {
   explicit Log(FILE* out = stderr) : out_(out) {}
   void setVerbose(bool verbose) { verbose_ = verbose; }
   bool verbose() const { return verbose_; }
-  // Writes "<time> <text>" as one line.
+  // Writes "<time> <text>" as one line. Control characters (they may come from a request) are
+  // written as '?', so that a request cannot forge log lines.
   void line(const std::string& text);
+  // Writes "<time> <title>" and the text below it as it is (message dumps made by the codec).
+  void block(const std::string& title, const std::string& text);
 
  private:
   FILE* out_;
+  void write(const std::string& text);
   bool verbose_ = false;
   std::mutex mutex_;
 };

@@ -61,6 +61,17 @@ TEST(AcquirerBadInput, EachIsLoggedAndClosedAndTheHostServesOn) {
     EXPECT_TRUE(closedWithoutAnswer(sim.host, c.bytes)) << c.name;
     EXPECT_NE(sim.log().find(c.logged), std::string::npos) << c.name << "\n" << sim.log();
   }
+  // Text from a request cannot forge a log line of its own.
+  Fields forged;
+  forged.values = {{0, "0200"}, {3, "000000"}, {11, "000001"}, {34, "G3D\n2026-01-01 FORGED"},
+                   {41, kTerminal}, {42, kMerchant}};
+  Term raw(sim);
+  Fields answer;
+  ASSERT_TRUE(raw.exchangeFrame(terminalFrame(forged), answer));
+  EXPECT_EQ(answer.get(39), "03");
+  EXPECT_EQ(sim.log().find("\n2026-01-01 FORGED"), std::string::npos);
+  EXPECT_NE(sim.log().find("serial number 'G3D?2026-01-01 FORGED' is not the terminal's"), std::string::npos);
+
   EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=0");
   Term term(sim);
   EXPECT_EQ(term.code(term.financial("1000")), "00");

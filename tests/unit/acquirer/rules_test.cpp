@@ -163,6 +163,9 @@ TEST(AcquirerRules, LedgerCheckFindsMoneyThatDoesNotAddUp) {
   EXPECT_EQ(sim.ledgerReport(text, false), 0) << text;
   EXPECT_NE(text.find("card 603799***7893 opening=5000000 balance=5000000 held=1000"), std::string::npos) << text;
   EXPECT_NE(text.find("purchase card=603799***7893 amount=1000"), std::string::npos) << text;
+  EXPECT_NE(text.find("totals opening=1000007199999 balance=1000007199999 held=1000 available=1000007198999"),
+            std::string::npos)
+      << text;
 
   // A hold that the card no longer counts: the check must say so and fail.
   sqlite3* db = nullptr;
