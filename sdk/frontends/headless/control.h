@@ -12,6 +12,12 @@ namespace termsdk::control {
 // "ok"; a refused command has "error" saying why.
 std::string execute(const std::string& line);
 
+// The printer answers the "tickets" command: it registers a function that returns the JSON array
+// of the tickets printed since start ([{"id":N,"text":"...","png":"printer/NNNN.png"},...]).
+// Until one is registered the answer is an empty list.
+using TicketsSource = std::string (*)();
+void setTicketsSource(TicketsSource source);
+
 // The socket server, on its own thread.
 bool startServer(const std::string& socketPath);
 void stopServer();

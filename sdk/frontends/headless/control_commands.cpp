@@ -3,6 +3,7 @@
 #include <sdk/clock.h>
 #include <sdk/ini.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,8 @@ namespace termsdk::control {
 namespace {
 
 constexpr int kMaxWaitMs = 600000;
+
+std::atomic<TicketsSource> ticketsSource{nullptr};
 
 std::string ok(const std::string& body = "") {
   return body.empty() ? "{\"ok\":true}" : "{\"ok\":true," + body + "}";
@@ -211,6 +214,8 @@ std::string cmdClock(const std::vector<std::string>& w) {
 
 }  // namespace
 
+void setTicketsSource(TicketsSource source) { ticketsSource = source; }
+
 std::string execute(const std::string& line) {
   std::vector<std::string> w = words(line);
   if (w.empty()) return refuse("empty command");
@@ -222,7 +227,10 @@ std::string execute(const std::string& line) {
   if (c == "screen") return ok(screenBody());
   if (c == "wait") return cmdWait(line, w);
   if (c == "snapshot") return cmdSnapshot(line);
-  if (c == "tickets") return ok("\"tickets\":[]");
+  if (c == "tickets") {
+    TicketsSource source = ticketsSource.load();
+    return ok("\"tickets\":" + (source ? source() : std::string("[]")));
+  }
   if (c == "events") return cmdEvents();
   if (c == "device") return cmdDevice(line, w);
   if (c == "clock") return cmdClock(w);

@@ -185,6 +185,9 @@ TEST_F(Devices, ControlSocketRoundTrip) {
   EXPECT_EQ(bcd[1], 0x01);
   EXPECT_EQ(bcd[2], 0x02);
   EXPECT_EQ(send("tickets"), "{\"ok\":true,\"tickets\":[]}");
+  termsdk::control::setTicketsSource([] { return std::string("[{\"id\":1}]"); });
+  EXPECT_EQ(send("tickets"), "{\"ok\":true,\"tickets\":[{\"id\":1}]}");
+  termsdk::control::setTicketsSource(nullptr);
 
   std::string shot = send("snapshot shot-socket.png");
   EXPECT_EQ(shot.rfind("{\"ok\":true", 0), 0u) << shot;
