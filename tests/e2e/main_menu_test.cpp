@@ -45,10 +45,21 @@ class MainMenu : public ::testing::Test {
     idle();
   }
   void idle() { ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true")) << "idle screen"; }
-  // Opens the menu and returns its screen.
+  // A key, pressed again when a screen being drawn flushed it unread.
+  void press(const std::string& key) {
+    for (int i = 0; i < 5; ++i)
+      if (!contains(terminal.command("key " + key), "\"settled\":\"dropped\"")) return;
+  }
+  // Opens the menu and returns its screen. The rows are drawn after the menu's flushes, so keys
+  // that follow them are not lost; a press the idle screen flushed is repeated.
   std::string open(const std::string& how = "key F1") {
-    terminal.command(how);
-    std::string screen = terminal.command("wait " + uiMessage(30, english_) + " 10000");
+    std::string screen;
+    for (int i = 0; i < 3; ++i) {
+      if (how.rfind("key ", 0) == 0) press(how.substr(4));
+      else terminal.command(how);
+      screen = terminal.command("wait " + uiMessage(39, english_) + " 3000");
+      if (contains(screen, "\"ok\":true")) break;
+    }
     EXPECT_TRUE(contains(screen, "\"ok\":true")) << screen;
     return screen;
   }
@@ -71,15 +82,15 @@ TEST_F(MainMenu, PersianRowsAndTheirKeys) {
   EXPECT_TRUE(contains(screen, "\"language\":0"));
 
   // A digit chooses its row: the supervisor menu (not built yet) returns to the idle screen.
-  terminal.command("key 2");
+  press("2");
   EXPECT_TRUE(traced("mainMenuAction[2]::supervisorMenu"));
   idle();
 
   // DOWN twice and Enter: the third row.
   open();
-  terminal.command("key DOWN");
-  terminal.command("key DOWN");
-  terminal.command("key ENTER");
+  press("DOWN");
+  press("DOWN");
+  press("ENTER");
   EXPECT_TRUE(traced("mainMenuAction[3]::supportMenu"));
   idle();
 
@@ -91,15 +102,15 @@ TEST_F(MainMenu, PersianRowsAndTheirKeys) {
 
   // UP from the first row wraps to turn-off, whose question Cancel leaves.
   open();
-  terminal.command("key UP");
-  terminal.command("key ENTER");
+  press("UP");
+  press("ENTER");
   EXPECT_TRUE(contains(terminal.command("wait " + uiMessage(203, false) + " 10000"), "\"ok\":true"));
-  terminal.command("key CANCEL");
+  press("CANCEL");
   idle();
 
   // Cancel, and a key the menu does not handle, return to the idle screen.
   open();
-  terminal.command("key CANCEL");
+  press("CANCEL");
   EXPECT_TRUE(traced("mainMenu choice[-1]"));
   idle();
 }
@@ -118,10 +129,10 @@ TEST_F(MainMenu, EnglishRowsTimeOutAndTurnOff) {
 
   // A digit beyond the rows does nothing; 5 is turn-off, and ENTER there halts the terminal.
   open();
-  terminal.command("key 7");
-  terminal.command("key 5");
+  press("7");
+  press("5");
   EXPECT_TRUE(contains(terminal.command("wait " + uiMessage(203, true) + " 10000"), "\"ok\":true"));
-  terminal.command("key ENTER");
+  press("ENTER");
   int status = -1;
   ASSERT_TRUE(terminal.exited(&status, 10000));
   EXPECT_TRUE(WIFEXITED(status));

@@ -40,6 +40,24 @@ TEST_F(UiTest, KeyWaitsAnswerKeyOrTimeOut) {
   }
 }
 
+TEST_F(UiTest, AnimationsPlayOnlyForTheirKindsAndWithSupport) {
+  const struct {
+    int handle;
+    int kind;
+    bool playing;
+  } cases[] = {{1, 0, true}, {1, -1, true}, {1, 1, false}, {-1, 0, false}};
+  for (const auto& c : cases) {
+    animationHandle = c.handle;
+    startAnimation(c.kind);
+    // sdk3rdDisplayGIF steps a started animation and fails when none is playing.
+    EXPECT_EQ(sdk3rdDisplayGIF() == SDK_OK, c.playing) << c.handle << " " << c.kind;
+    animationHandle = 1;
+    stopAnimation();
+    EXPECT_NE(sdk3rdDisplayGIF(), SDK_OK);
+  }
+  animationHandle = -1;
+}
+
 void writeBmp(const std::string& name, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> rgb;
   for (int i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {r, g, b});
@@ -91,6 +109,42 @@ TEST_F(UiTest, TitleBarShowsTheIncompleteTransactionMark) {
     showTitle(30, 1);
     EXPECT_EQ(disp::pixel(12, 16), c.pixel) << c.state;
   }
+}
+
+// The 19 by 19 block at (x, 5) of the screen.
+std::vector<uint16_t> iconBlock(int x) {
+  std::vector<uint16_t> out;
+  for (int y = 5; y < 24; ++y)
+    for (int i = x; i < x + 19; ++i) out.push_back(disp::pixel(i, y));
+  return out;
+}
+
+TEST_F(UiTest, TitleBarShowsTheLinkOfTheSettings) {
+  const struct {
+    const char* name;
+    int link;
+    const char* wifiSignal;
+    const char* op;
+    int x;
+    const char* bitmap;
+  } cases[] = {
+      {"Wi-Fi, strong", 1, "80", "", 264, "/mtd0/res/wf4.bmp"},
+      {"Wi-Fi, weak", 1, "30", "", 264, "/mtd0/res/wf2.bmp"},
+      {"Wi-Fi, very weak", 1, "10", "", 264, "/mtd0/res/wf1.bmp"},
+      {"GPRS, operator logo", 0, "80", "mtnirancell", 239, "/mtd0/res/mtn.bmp"},
+      {"GPRS, operator logo", 0, "80", "rightel", 239, "/mtd0/res/rightel.bmp"},
+  };
+  for (const auto& c : cases) {
+    termsdk::setDeviceValue("WIFI", "Signal", c.wifiSignal);
+    setting.HostConnectionType = c.link;
+    std::strcpy(setting.Operator, c.op);
+    showTitle(30, 0);
+    sdkDispShowBmp(c.x, 5, 19, 19, c.bitmap);
+    auto expected = iconBlock(c.x);
+    showTitle(30, 1);
+    EXPECT_EQ(iconBlock(c.x), expected) << c.name;
+  }
+  termsdk::setDeviceValue("WIFI", "Signal", "80");
 }
 
 class Battery : public UiTest {
