@@ -51,7 +51,22 @@ void addRow(int i) {
   insertTransaction();
 }
 
-// A fresh database with rows stored (under the default journal mode).
+// A database holding exactly rows transactions, built once and topped up afterwards (filling it
+// costs one durable commit per row).
+int g_nextRow = 0;
+void fullDatabase(int rows) {
+  startTerminal();
+  static bool built = false;
+  if (!built) {
+    termsdk::db::setJournalModeForNextOpen("WAL");
+    loadDb(1);
+    built = true;
+  }
+  for (int count = getTransactionCount(); count < rows; ++count) addRow(g_nextRow++);
+  for (int count = getTransactionCount(); count > rows; --count) deleteFirstTransaction();
+}
+
+// A fresh database with rows stored.
 void freshDatabase(int rows, const char* journalMode = "WAL") {
   startTerminal();
   termsdk::db::setJournalModeForNextOpen(journalMode);
@@ -100,7 +115,7 @@ BENCHMARK(BM_DiskSync)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The date-range report: 1024 of the 1200 transactions of a range, out of 10 000 stored.
 void BM_ReportQuery(benchmark::State& state) {
-  freshDatabase(kStoredRows);
+  fullDatabase(kStoredRows);
   std::vector<TransactionRecord> out(MAX_REPORT_TRX);
   int n = 0;
   for (auto _ : state) {
@@ -114,11 +129,10 @@ BENCHMARK(BM_ReportQuery)->Unit(benchmark::kMillisecond);
 
 // Start-up pruning from 10 050 rows to 10 000: count, then delete the oldest one at a time.
 void BM_Pruning(benchmark::State& state) {
-  freshDatabase(kStoredRows);
-  int next = kStoredRows;
+  fullDatabase(kStoredRows);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < 50; ++i) addRow(next++);
+    for (int i = 0; i < 50; ++i) addRow(g_nextRow++);
     state.ResumeTiming();
     int count = getTransactionCount();
     for (int i = count; i > kStoredRows; --i) deleteFirstTransaction();
@@ -129,7 +143,7 @@ BENCHMARK(BM_Pruning)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The parts of one pruning step over 10 000 rows: the count, reading the oldest row, deleting it.
 void BM_PruningStep(benchmark::State& state) {
-  freshDatabase(kStoredRows + 500);
+  fullDatabase(kStoredRows + 300);
   const char* parts[] = {"count", "read oldest", "delete oldest"};
   state.SetLabel(parts[state.range(0)]);
   for (auto _ : state) {

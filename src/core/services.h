@@ -4,6 +4,8 @@
 #ifndef PAYTERM_CORE_SERVICES_H
 #define PAYTERM_CORE_SERVICES_H
 
+#include "ui/menu.h"
+
 struct Setting;
 
 // Terminal-parameter download.
@@ -11,10 +13,12 @@ int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
 // Printing.
 int printerInit(Setting* settings);
-// Menus.
-void initMenus();
-int mainMenu();
+// Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int customerMenu();
+int merchantMenu();
+int supervisorMenu();
+int supportMenu();
+int managerMenu();
 int shortcutMenu();
 int clearMenu();
 // Host link.

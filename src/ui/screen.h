@@ -32,9 +32,31 @@ void showTwoRows(const char* text1, const char* text2, int row1, int row2);
 void clearRows();
 void clearRowRange(int first, int last);
 void drawRect(int left, int top, int right, int bottom, unsigned int colour, int filled);
+// The detail row of the result screens: with colour 462 or 25791 the row is a band of that colour
+// with white text, otherwise a plain row. Label at the start side, value at the other.
+int showMessageJustifiedNegativeEx(const char* label, const char* value, int row, unsigned int colour, int wait);
+// A band of the colour under a label-value row of two messages.
+int showColouredLabelValueRow(int labelMessage, int valueMessage, int row, unsigned int colour, int wait);
+
+// Result rows: each reads currentTransaction and writes one detail row.
+int showSucceedResultNprice(int row, unsigned int colour, int wait = 0);
+int showAvailableAmount(int row, unsigned int colour, int wait = 0);
+int showPhoneNumberResult(int row, unsigned int colour, int wait = 0);
+int showVoucherSerialResult(int row, unsigned int colour, int wait = 0);
+int showBillResult(int row, unsigned int colour, int wait = 0);
+// Writes nothing (and returns 2) when the record has no purchase identifier.
+int showPurchaseIdResult(int row, unsigned int colour, int wait = 0);
+int showReferenceResult(int row, unsigned int colour, int wait = 0);
+int showCardResult(int row, unsigned int colour, int wait = 0);
+int showTerminalTimeResult(int row, unsigned int colour, int wait = 0);
 
 // Bitmaps.
 int drawBmp(int x, int y, int width, int height, const char* path);
+// A bitmap file centred on the screen, its size read from its header and clamped to the screen:
+// 0, -1 when the file is missing, -2 or -3 when its width or height cannot be read.
+int drawBmpDep(const char* path);
+// The settlement (IncompleteTransaction 1) or reversal (2) mark at (x, 5).
+void dispIncompleteTrxIcon(int x);
 // The OK/cancel key-hint bar at the foot of the screen, in the current language.
 void drawKeyHintBar();
 

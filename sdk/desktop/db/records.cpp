@@ -43,12 +43,23 @@ int loadAtPosition(Connection& c, const char* tableName, const Filter& filter, i
   int64_t version = dataVersion(c);
   bool cached = cache.key == key && cache.generation == c.generation && cache.dataVersion == version;
 
-  if (!cached && position < kDirectPositions) {
+  // Near the end of a whole table (the last row, a row just inserted) read backwards instead;
+  // counting the rows is cheap where listing them is not.
+  int fromEnd = -1;
+  if (!cached && position >= kDirectPositions && filter.conditions.empty()) {
+    Statement count = prepare(c, "SELECT count(*) FROM " + table);
+    if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return SDK_ERR;
+    int total = sqlite3_column_int(count.get(), 0);
+    if (position >= total) return SDK_DB_NOT_FOUND;
+    if (total - 1 - position < kDirectPositions) fromEnd = total - 1 - position;
+  }
+  if (!cached && (position < kDirectPositions || fromEnd >= 0)) {
     Statement stmt = prepare(c, "SELECT " + columnList(columns) + " FROM " + table + filter.where +
-                                    " ORDER BY rowid LIMIT 1 OFFSET ?");
+                                    (fromEnd >= 0 ? " ORDER BY rowid DESC" : " ORDER BY rowid") +
+                                    " LIMIT 1 OFFSET ?");
     if (!stmt) return SDK_ERR;
     int next = bindFilter(stmt.get(), filter, 1);
-    sqlite3_bind_int(stmt.get(), next, position);
+    sqlite3_bind_int(stmt.get(), next, fromEnd >= 0 ? fromEnd : position);
     int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) return SDK_DB_NOT_FOUND;
     if (rc != SQLITE_ROW) {

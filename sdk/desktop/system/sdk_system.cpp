@@ -105,7 +105,12 @@ int sdkSysEnterIdle(int screenOff, int wakeOnKey) {
   return SDK_OK;
 }
 
-int sdkSysGetBatteryStateAndControl(void) { return termsdk::deviceInt("POWER", "Battery", 4); }
+// On external power a full battery reports 99, as the terminal's charger does.
+int sdkSysGetBatteryStateAndControl(void) {
+  int level = termsdk::deviceInt("POWER", "Battery", 4);
+  bool external = termsdk::deviceInt("POWER", "ExternalPower", 1) != 0;
+  return external && level >= 4 ? 99 : level;
+}
 
 int sdkSysIsExPower(void) { return termsdk::deviceInt("POWER", "ExternalPower", 1) ? 1 : 0; }
 

@@ -49,7 +49,8 @@ int sdkSysPlaySoundFile(const char* path, int volume);
 int sdkSysBlackLightOn(void);
 int sdkSysSetLcdContrast(int level);     // 0 dim .. 4 full
 
-// Power. Battery state: 0 to 4 charge level, -1 low, -2 failing (the terminal must shut down).
+// Power. Battery state: 0 to 4 charge level, -1 low, -2 failing (the terminal must shut down);
+// on external power a full battery (level 4) reports 99.
 int sdkSysEnterIdle(int screenOff, int wakeOnKey);
 int sdkSysGetBatteryStateAndControl(void);
 int sdkSysIsExPower(void);               // 1 when external power is present, else 0

@@ -5,6 +5,7 @@
 
 #include <sdk.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ped/crypto.h"
@@ -99,6 +100,17 @@ TEST_F(PedDevice, EmptySlotsAndBadArgumentsFail) {
   unsigned char aes[16] = {1};
   ASSERT_EQ(sdkAesUpdateTmk(12, 0, aes, 4000), SDK_OK);
   EXPECT_EQ(sdkPEDTmkDes(12, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, in, out), SDK_ERR);
+
+  // A damaged slot file (a key of no DES length) is no key.
+  {
+    std::string damaged = paytest::rootPath("ped/wk08.key");
+    FILE* f = fopen(damaged.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite("\x01\x02\x03\x04\x05", 1, 5, f);
+    fclose(f);
+    EXPECT_EQ(sdkPEDWkDes(8, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, in, out), SDK_ERR);
+    remove(damaged.c_str());
+  }
 
   SdkPedWorkKey underEmpty = workKeyUnderMaster(7, bytes("00112233445566778899AABBCCDDEEFF"));
   underEmpty.masterIndex = 9;
