@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "core/settings.h"
 #include "core/terminal.h"
 #include "db/database.h"
 #include "storage/database.h"
@@ -127,15 +129,16 @@ void BM_ReportQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportQuery)->Unit(benchmark::kMillisecond);
 
-// Start-up pruning from 10 050 rows to 10 000: count, then delete the oldest one at a time.
+// Start-up pruning from 10 050 rows to 10 000: dbRemoveExtraTransactions deletes the oldest rows
+// one at a time, each delete its own durable commit.
 void BM_Pruning(benchmark::State& state) {
   fullDatabase(kStoredRows);
+  setting.MaxTransactions = kStoredRows;
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < 50; ++i) addRow(g_nextRow++);
     state.ResumeTiming();
-    int count = getTransactionCount();
-    for (int i = count; i > kStoredRows; --i) deleteFirstTransaction();
+    dbRemoveExtraTransactions();
   }
   if (getTransactionCount() != kStoredRows) state.SkipWithError("pruning left the wrong count");
 }

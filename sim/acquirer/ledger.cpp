@@ -67,6 +67,14 @@ Ledger::~Ledger() { close(); }
 
 bool Ledger::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+bool Ledger::step(const char* sql) {
+  sqlite3_stmt* s = stmt(sql);
+  if (!s) return false;
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
 sqlite3_stmt* Ledger::stmt(const char* sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return it->second;
@@ -132,15 +140,15 @@ void Ledger::writerLoop() {
       }
     }
     std::vector<bool> ok(batch.size(), false);
-    bool committed = exec("BEGIN IMMEDIATE");
+    bool committed = step("BEGIN IMMEDIATE");
     if (committed) {
       for (size_t i = 0; i < batch.size(); ++i) {
-        exec("SAVEPOINT job");
+        step("SAVEPOINT job");
         ok[i] = batch[i]->work(*this);
-        if (!ok[i]) exec("ROLLBACK TO job");
-        exec("RELEASE job");
+        if (!ok[i]) step("ROLLBACK TO job");
+        step("RELEASE job");
       }
-      committed = exec("COMMIT");
+      committed = step("COMMIT");
       if (!committed) {
         std::fprintf(stderr, "acquirer-sim: ledger commit failed: %s\n", sqlite3_errmsg(db_));
         exec("ROLLBACK");

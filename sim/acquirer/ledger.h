@@ -86,6 +86,8 @@ class Ledger {
   void writerLoop();
   sqlite3_stmt* stmt(const char* sql);
   bool exec(const char* sql);
+  // Runs a cached statement that takes no parameters.
+  bool step(const char* sql);
   std::string nextRrn();
   // PIN bookkeeping: "" when the PIN may be used, else the refusal code.
   std::string checkPin(const std::string& pan, bool pinOk);

@@ -1,20 +1,21 @@
+// The host reads and writes tagged elements with the terminal's own code, so both ends of the line
+// agree on the format and its bounds.
 #include "tagged.h"
 
-#include <cstdio>
+#include <cstring>
+
+#include "host/private_data.h"
 
 namespace acquirer {
 
+static_assert(kMaxElements == MAX_TAGGED_ELEMENTS, "the host reads as many elements as the terminal");
+
 std::vector<Element> readElements(const std::string& text) {
+  TaggedElement elements[MAX_TAGGED_ELEMENTS];
+  // A field that carries a NUL ends there, as it does for the terminal.
+  int count = unpackTaggedElements(text.c_str(), elements);
   std::vector<Element> out;
-  size_t p = 0;
-  while (out.size() < kMaxElements && p + 5 <= text.size()) {
-    char a = text[p], b = text[p + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') break;
-    size_t n = static_cast<size_t>((a - '0') * 10 + (b - '0'));
-    if (n == 0 || p + 5 + n > text.size()) break;
-    out.push_back({text.substr(p + 2, 3), text.substr(p + 5, n)});
-    p += 5 + n;
-  }
+  for (int i = 0; i < count; ++i) out.push_back({elements[i].tag, elements[i].value});
   return out;
 }
 
@@ -26,11 +27,13 @@ const std::string* findElement(const std::vector<Element>& elements, const char*
 
 bool appendElement(std::string& text, const char* tag, const std::string& value) {
   if (value.empty() || value.size() > 99) return false;
-  char head[3];
-  std::snprintf(head, sizeof head, "%02zu", value.size());
-  text += head;
-  text += tag;
-  text += value;
+  TaggedElement e{};
+  e.length = static_cast<int32_t>(value.size());
+  std::memcpy(e.tag, tag, 3);
+  std::memcpy(e.value, value.data(), value.size());
+  char packed[5 + 99 + 1] = "";
+  if (packTaggedElements(&e, 1, packed, sizeof packed) != 0) return false;
+  text += packed;
   return true;
 }
 

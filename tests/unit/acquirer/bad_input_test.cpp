@@ -42,7 +42,7 @@ std::string frameWithMti(const char* mti) {
 TEST(AcquirerBadInput, EachIsLoggedAndClosedAndTheHostServesOn) {
   SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
-  injectKeys(kSerial);
+  terminalReady();
   struct Case {
     const char* name;
     std::string bytes;
@@ -69,7 +69,7 @@ TEST(AcquirerBadInput, EachIsLoggedAndClosedAndTheHostServesOn) {
 TEST(AcquirerBadInput, TwoHundredTerminalsAtOnce) {
   SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
-  injectKeys(kSerial);
+  terminalReady();
   constexpr int kTerminals = 200;
   // Every connection is open before any request goes, so the host holds all 200 at once.
   std::vector<std::unique_ptr<Term>> terms;
@@ -77,13 +77,13 @@ TEST(AcquirerBadInput, TwoHundredTerminalsAtOnce) {
     terms.push_back(std::make_unique<Term>(sim));
     ASSERT_TRUE(terms.back()->connection().open(sim.host, 2000)) << i;
   }
-  std::vector<Fields> requests;
+  std::vector<Request> requests;
   for (auto& t : terms) requests.push_back(t->financial("1000"));
   std::atomic<int> approved{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < kTerminals; ++i)
     threads.emplace_back([&, i] {
-      if (terms[i]->code(requests[i]) == "00") ++approved;
+      if (terms[i]->rawCode(requests[i]) == "00") ++approved;
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(approved.load(), kTerminals);

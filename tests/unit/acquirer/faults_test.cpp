@@ -15,7 +15,7 @@ class AcquirerFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.ready()) << sim.log();
-    injectKeys(kSerial);
+    terminalReady();
   }
   SimProcess sim;
   Term term{sim};
@@ -30,7 +30,8 @@ TEST_F(AcquirerFaults, MagicDeclineHoldsNothing) {
 }
 
 TEST_F(AcquirerFaults, LostAnswerLeavesAHoldThatTheBusyReversalReleasesAtLast) {
-  Fields purchase = term.financial("10801"), answer;
+  Request purchase = term.financial("10801");
+  Fields answer;
   EXPECT_FALSE(term.exchange(purchase, answer, nullptr, 500));
   EXPECT_EQ(sim.ledgerLine(), "consistent open=1 confirmed=0 reversed=0");
   // The reversal of this amount is answered "host busy" twice, then served.
@@ -48,19 +49,19 @@ TEST_F(AcquirerFaults, ClosedConnectionAndMissingField39StillHold) {
   // The host hung up: the terminal learns it at once, not at its time-out.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   Term other(sim);
-  ASSERT_TRUE(other.exchange(other.financial("10805"), answer));
-  EXPECT_FALSE(answer.has(39));
+  EXPECT_EQ(other.code(other.financial("10805"), &answer), "no39");
   EXPECT_EQ(answer.get(0), "0210");
   EXPECT_EQ(sim.ledgerLine(), "consistent open=2 confirmed=0 reversed=0");
   EXPECT_NE(sim.log().find("(closed) fault magic-close: close"), std::string::npos);
 }
 
 TEST_F(AcquirerFaults, BusyAdviceIsRetriedUntilAccepted) {
-  Fields purchase = term.financial("10806"), answer;
-  ASSERT_EQ(term.code(purchase, &answer), "00");
-  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "91");
-  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "91");
-  EXPECT_EQ(term.code(term.advice(purchase, answer.get(37))), "00");
+  Request purchase = term.financial("10806");
+  ASSERT_EQ(term.code(purchase), "00");
+  std::string rrn = currentTransaction.RRN;
+  EXPECT_EQ(term.code(term.advice(purchase, rrn)), "91");
+  EXPECT_EQ(term.code(term.advice(purchase, rrn)), "91");
+  EXPECT_EQ(term.code(term.advice(purchase, rrn)), "00");
   EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=1 reversed=0");
 }
 
@@ -90,16 +91,14 @@ TEST_F(AcquirerFaults, AdminRulesDelayEveryNthAndSwitching) {
 }
 
 TEST_F(AcquirerFaults, WrongMacOnTheLogonAnswer) {
-  injectKeys("G3D000000002");
-  Term second(sim, "87654321", "G3D000000002");
-  ASSERT_EQ(sim.adminCommand("enable logon-badmac"), "ok\n");
-  Fields answer;
-  std::string raw;
-  ASSERT_TRUE(second.exchange(second.logon(), answer, &raw));
-  EXPECT_EQ(answer.get(39), "00");
-  unsigned char mac[8];
-  ASSERT_EQ(getMac(reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()) - 8, 16, mac), 0);
-  EXPECT_NE(std::memcmp(mac, raw.data() + raw.size() - 8, 8), 0);
-  // The terminal keeps its keys; the host still knows them.
-  EXPECT_EQ(second.code(second.financial("1000")), "00");
+  ASSERT_EQ(sim.adminCommand("fault badlogon terminal=12345678 mti=0800 action=badmac"), "ok\n");
+  unsigned char pinKcv[4];
+  ASSERT_EQ(generateKCV(1, PIN_INDEX, pinKcv), 0);
+  // The terminal refuses the answer and writes no key.
+  EXPECT_EQ(term.code(term.logon()), "badmac");
+  unsigned char after[4];
+  ASSERT_EQ(generateKCV(1, PIN_INDEX, after), 0);
+  EXPECT_EQ(std::memcmp(pinKcv, after, 3), 0);
+  // The host still knows the keys the terminal kept.
+  EXPECT_EQ(term.code(term.financial("1000")), "00");
 }

@@ -155,7 +155,7 @@ TEST(AcquirerRules, SampleConfigurationKnowsTheDemoTerminal) {
 TEST(AcquirerRules, LedgerCheckFindsMoneyThatDoesNotAddUp) {
   acqtest::SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
-  acqtest::injectKeys(acqtest::kSerial);
+  acqtest::terminalReady();
   acqtest::Term term(sim);
   ASSERT_EQ(term.code(term.financial("1000")), "00");
   sim.stop();

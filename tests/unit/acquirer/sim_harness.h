@@ -1,6 +1,6 @@
 // Test harness for the acquirer simulator: a real acquirer-sim process on loopback ports with its
-// own ledger, and a terminal's side of the line built on the terminal's own PIN-pad layer (keys
-// injected from the serial number, MACs and PIN blocks computed by the emulated PIN pad).
+// own ledger, and the terminal's side of the line: its key injection, its host-dialect builders
+// and parsers, its emulated PIN pad.
 #ifndef ACQTEST_SIM_HARNESS_H
 #define ACQTEST_SIM_HARNESS_H
 
@@ -15,7 +15,9 @@
 
 #include <sdk.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -25,12 +27,18 @@
 #include <vector>
 
 #include "client.h"
+#include "core/settings.h"
+#include "host/host_messages.h"
+#include "host/private_data.h"
+#include "host/telm.h"
 #include "net.h"
 #include "iso8583/iso8583.h"
 #include "ped/crypto.h"
 #include "security/pinpad.h"
+#include "storage/database.h"
 #include "tagged.h"
 #include "terminal_root.h"
+#include "transaction/transaction_record.h"
 
 namespace acqtest {
 
@@ -185,21 +193,25 @@ inline void clockFields(std::string& time6, std::string& date8) {
   date8 = buf;
 }
 
-// Writes what the terminal's key injection writes for this serial number: master key A, MAC key A
-// (as its cryptogram under A), PIN key from the cryptogram B, data key from a zero cryptogram.
-inline void injectKeys(const std::string& serial) {
-  paytest::terminalRoot();
-  unsigned char a[16], b[16], cryptogram[16], kcv[4], zeros[16] = {0};
-  generateDefaultKeys(serial.c_str(), a, b);
-  ASSERT_EQ(writeMasterKey(MASTER_INDEX, 16, a), SDK_OK);
-  ASSERT_EQ(calcDesTMK(MASTER_INDEX, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, a, cryptogram), SDK_OK);
-  ASSERT_EQ(calcDesTMK(MASTER_INDEX, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, a + 8, cryptogram + 8), SDK_OK);
-  ASSERT_EQ(writeWorkingKeyEx(MAC_INDEX, 16, cryptogram, kcv), SDK_OK);
-  ASSERT_EQ(writeWorkingKeyEx(PIN_INDEX, 16, b, kcv), SDK_OK);
-  ASSERT_EQ(writeWorkingKeyEx(DTK_INDEX, 16, zeros, kcv), SDK_OK);
+// The emulated terminal every test uses: a fresh database, the demo terminal's identity and the
+// keys its own key injection derives from its serial number (device.ini: G3D000000001).
+inline void terminalReady() {
+  static const bool once = [] {
+    paytest::terminalRoot();
+    if (loadDb(1) != 0) return false;
+    setStanNumber(0);
+    setLastSucceedStanNumber("000000");
+    return true;
+  }();
+  ASSERT_TRUE(once);
+  char serial[64] = {0};
+  sdkReadPosSn(serial);
+  ASSERT_STREQ(serial, kSerial);
+  ASSERT_EQ(injectMasterKeyFormulla(), SDK_OK);
 }
 
-// Packs the fields, MACs them with the terminal's MAC key (getMac) and frames the message.
+// Packs raw fields (for messages the terminal would never build), MACs them with the terminal's MAC
+// key and frames them.
 inline std::string terminalFrame(const Fields& fields) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
@@ -217,14 +229,67 @@ inline std::string terminalFrame(const Fields& fields) {
   return acquirer::frameOf(buffer, length);
 }
 
-// The terminal's side of the line: builds requests as the terminal does and exchanges them.
+// A request as the terminal's host dialect built it, with the record it was built from (the
+// record an advice or reversal is built from later).
+struct Request {
+  enum Kind { Financial, Logon, Advice, Reversal } kind = Financial;
+  std::string frame;
+  TransactionRecord record{};
+};
+
+// The terminal's side of the line: requests built by the terminal's own builders, answers read
+// by its own parsers (which write the working keys, the merchant data and the record's fields).
 class Term {
  public:
   explicit Term(const SimProcess& sim, std::string terminal = kTerminal, std::string serial = kSerial)
       : sim_(sim), terminal_(std::move(terminal)), serial_(std::move(serial)) {}
 
-  // Sends one frame on the open connection (opening it first) and waits for the answer. raw gets
-  // the answer message without its header.
+  Request logon() {
+    identity();
+    currentTransaction = TransactionRecord{};
+    return build(Request::Logon, getNetworkTransactionTELM);
+  }
+  // A purchase (or another financial request, or a balance inquiry for 310000) as the driver
+  // prepares it; privateData is what the service's builder made (PAV alone when empty).
+  Request financial(const std::string& amount, const std::string& pan = kCard, const std::string& pin = kPin,
+                    const std::string& processingCode = "000000", const std::string& privateData = "") {
+    identity();
+    TransactionRecord& t = currentTransaction;
+    t = TransactionRecord{};
+    setField(t.MTI, "0200");
+    setField(t.ProcessCode, processingCode);
+    setField(t.PAN, pan);
+    setField(t.Track2, pan + "D29121010000000000000");
+    setField(t.ExpireDate, "2912");
+    char price[16];
+    std::snprintf(price, sizeof price, "%012lld", std::atoll(amount.c_str()));
+    setField(t.Price, price);
+    setField(t.PrivateData, privateData);
+    if (privateData.empty()) setVersionBit48(kVersion, t.PrivateData, sizeof t.PrivateData);
+    setField(t.PIN, pin);
+    EXPECT_EQ(getPinBlock(t.PAN, static_cast<int>(std::strlen(t.PAN)), t.PIN, t.PinBlock), SDK_OK);
+    return build(Request::Financial,
+                 processingCode == "310000" ? getBalanceTransactionTELM : getFinantialTransactionTELM);
+  }
+  Request balance(const std::string& pan = kCard, const std::string& pin = kPin) {
+    return financial("0", pan, pin, "310000");
+  }
+  Request advice(const Request& original, const std::string& rrn) {
+    identity();
+    currentTransaction = original.record;
+    setField(currentTransaction.RRN, rrn);
+    return build(Request::Advice, getApproveTransactionTELM);
+  }
+  Request reversal(const Request& original) {
+    identity();
+    currentTransaction = original.record;
+    return build(Request::Reversal, getReverseTransactionTELM);
+  }
+
+  // Sends the frame and waits for one answer; false when none came in time.
+  bool exchange(const Request& request, Fields& answer, std::string* raw = nullptr, int timeoutMs = 5000) {
+    return exchangeFrame(request.frame, answer, raw, timeoutMs);
+  }
   bool exchangeFrame(const std::string& frame, Fields& answer, std::string* raw = nullptr, int timeoutMs = 5000) {
     if (!conn_.isOpen() && !conn_.open(sim_.host, 2000)) return false;
     std::string message;
@@ -235,92 +300,67 @@ class Term {
     if (raw) *raw = message;
     return acquirer::readMessage(message, answer);
   }
-  bool exchange(const Fields& request, Fields& answer, std::string* raw = nullptr, int timeoutMs = 5000) {
-    return exchangeFrame(terminalFrame(request), answer, raw, timeoutMs);
+  // The exchange as the terminal judges it: its parser's result as two digits, "no39" for an
+  // answer without a response code (or of the wrong type), "badmac" for a logon answer whose MAC
+  // fails, "none" when nothing came. currentTransaction then holds what the parser wrote.
+  std::string code(const Request& request, Fields* answer = nullptr) {
+    Fields a;
+    std::string raw;
+    if (!exchange(request, a, &raw)) return "none";
+    if (answer) *answer = a;
+    currentTransaction = request.record;
+    std::string frame = acquirer::frameOf(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
+    int result = parse(request, reinterpret_cast<const unsigned char*>(frame.data()), static_cast<int>(frame.size()));
+    if (result == TELM_NO_RESPONSE) return "no39";
+    if (result == TELM_BAD_MAC) return "badmac";
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", result);
+    return text;
   }
-  // The response code of one exchange, "none" when no answer came.
-  std::string code(const Fields& request, Fields* answer = nullptr) {
+  // Field 39 only, without the terminal's parser (safe from several threads at once).
+  std::string rawCode(const Request& request) {
     Fields a;
     if (!exchange(request, a)) return "none";
-    if (answer) *answer = a;
     return a.has(39) ? a.get(39) : "no39";
   }
   acquirer::Connection& connection() { return conn_; }
 
-  Fields logon() {
-    Fields f;
-    std::string time6, date8;
-    clockFields(time6, date8);
-    f.values = {{0, "0800"}, {3, "250000"}, {8, "000000"}, {11, nextStan()}, {12, time6}, {13, date8},
-                {34, serial_}, {41, terminal_}, {42, kMerchant}};
-    return f;
-  }
-  // A financial request (purchase by default) with the PIN block of the terminal's PIN key.
-  Fields financial(const std::string& amount, const std::string& pan = kCard, const std::string& pin = kPin,
-                   const std::string& processingCode = "000000", const std::string& privateData = "") {
-    Fields f;
-    std::string time6, date8;
-    clockFields(time6, date8);
-    char price[16];
-    std::snprintf(price, sizeof price, "%012lld", std::atoll(amount.c_str()));
-    unsigned char block[8] = {0};
-    EXPECT_EQ(getPinBlock(pan.c_str(), static_cast<int>(pan.size()), pin.c_str(), block), SDK_OK);
-    std::string f48 = privateData;
-    acquirer::appendElement(f48, "PAV", kVersion);
-    f.values = {{0, "0200"}, {2, pan}, {3, processingCode}, {4, price}, {8, "000000"}, {11, nextStan()},
-                {12, time6}, {13, date8}, {14, "2912"}, {34, serial_}, {35, pan + "=2912"}, {41, terminal_},
-                {42, kMerchant}, {48, f48}, {52, std::string(reinterpret_cast<char*>(block), 8)}};
-    if (processingCode == "310000") {
-      f.values[4] = "000000000000";
-      f.values.erase(48);
-    }
-    return f;
-  }
-  Fields balance(const std::string& pan = kCard, const std::string& pin = kPin) {
-    return financial("0", pan, pin, "310000");
-  }
-  // The advice of an approved request: OTD "20" + date + time, OTS, OTR, PAV.
-  Fields advice(const Fields& original, const std::string& rrn) {
-    std::string f48;
-    acquirer::appendElement(f48, "OTD", original.get(13) + original.get(12));
-    acquirer::appendElement(f48, "OTS", original.get(11));
-    acquirer::appendElement(f48, "OTR", rrn);
-    acquirer::appendElement(f48, "PAV", kVersion);
-    return followUp("0220", original, f48);
-  }
-  // The reversal: OTD date (six digits) + time, OTS, PAV.
-  Fields reversal(const Fields& original) {
-    std::string f48;
-    acquirer::appendElement(f48, "OTD", original.get(13).substr(2) + original.get(12));
-    acquirer::appendElement(f48, "OTS", original.get(11));
-    acquirer::appendElement(f48, "PAV", kVersion);
-    return followUp("0400", original, f48);
-  }
-
-  // Ledger balance and available balance from a balance inquiry, as the terminal reads field 54.
+  // Ledger balance and available balance as the terminal's balance parser reads field 54.
   std::pair<long long, long long> balances(const std::string& pan = kCard, const std::string& pin = kPin) {
-    Fields a;
-    EXPECT_EQ(code(balance(pan, pin), &a), "00");
-    std::string f54 = a.get(54);
-    if (f54.size() < 25) return {-1, -1};
-    return {std::atoll(f54.substr(0, 12).c_str()), std::atoll(f54.substr(13, 12).c_str())};
+    EXPECT_EQ(code(balance(pan, pin)), "00");
+    return {std::atoll(currentTransaction.Balance), std::atoll(currentTransaction.BalanceAvailable)};
   }
 
  private:
-  Fields followUp(const char* mti, const Fields& original, const std::string& f48) {
-    Fields f;
-    std::string time6, date8;
-    clockFields(time6, date8);
-    f.values = {{0, mti}, {2, original.get(2)}, {3, original.get(3)}, {4, original.get(4)}, {8, "000000"},
-                {11, original.get(11)}, {12, time6}, {13, date8}, {34, serial_}, {41, terminal_}, {42, kMerchant},
-                {48, f48}};
-    return f;
+  // The terminal's identity as the builders read it.
+  void identity() {
+    setField(config.TerminalNo, terminal_);
+    setField(config.MerchantNo, kMerchant);
+    std::snprintf(setting.SerialNo, sizeof setting.SerialNo, "%s", serial_.c_str());
   }
-  static std::string nextStan() {
-    static int stan = static_cast<int>(std::time(nullptr) % 100000);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%06d", ++stan % 999999 + 1);
-    return buf;
+  Request build(Request::Kind kind, int (*builder)(unsigned char*, int)) {
+    unsigned char buffer[HOST_BUFFER_SIZE];
+    int length = builder(buffer, sizeof buffer);
+    EXPECT_GT(length, 0);
+    Request r;
+    r.kind = kind;
+    r.frame.assign(reinterpret_cast<char*>(buffer), static_cast<size_t>(std::max(length, 0)));
+    r.record = currentTransaction;
+    return r;
+  }
+  static int parse(const Request& request, const unsigned char* frame, int length) {
+    switch (request.kind) {
+      case Request::Logon: return parseLogonTransactionTELM(frame, length);
+      case Request::Advice: return parseApproveTransactionTELM(frame, length);
+      case Request::Reversal: return parseReverseTransactionTELM(frame, length);
+      case Request::Financial: break;
+    }
+    std::string pc = request.record.ProcessCode;
+    if (pc == "310000") return parseBalanceTransactionTELM(frame, length);
+    if (pc == "170000") return parseBillPaymentTransactionTELM(frame, length);
+    if (pc == "190000") return parseVoucherTransactionTELM(frame, length);
+    if (pc == "180000") return parseTopupTransactionTELM(frame, length);
+    return parsePurchaseTransactionTELM(frame, length);
   }
 
   const SimProcess& sim_;
