@@ -1,5 +1,6 @@
 // The two message tables and their loading. Each entry holds a Persian and an English text of at
 // most MESSAGE_TEXT_SIZE - 1 bytes; a longer text in a file is cut on a character boundary.
+#include "core/text_field.h"
 #include "core/messages.h"
 
 #include <sdk.h>
@@ -19,15 +20,7 @@ MessageEntry uiMessages[UI_MESSAGE_COUNT];
 MessageEntry rcMessages[RC_MESSAGE_COUNT];
 
 // Copies at most MESSAGE_TEXT_SIZE - 1 bytes, never splitting a UTF-8 character.
-void copyText(char* target, const char* text) {
-  size_t n = strnlen(text, MESSAGE_TEXT_SIZE);
-  if (n >= MESSAGE_TEXT_SIZE) {
-    n = MESSAGE_TEXT_SIZE - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  std::memcpy(target, text, n);
-  target[n] = '\0';
-}
+void copyText(char* target, const char* text) { copyTextField(target, MESSAGE_TEXT_SIZE, text); }
 
 // A section name is a message number only when it is all decimal digits ("051" is 51); anything
 // else would otherwise land on entry 0.
@@ -105,9 +98,7 @@ char* getUiMessageCopy(int number) {
   if (!copy) return nullptr;
   char text[MESSAGE_TEXT_SIZE];
   getUiMessage(number, text);
-  size_t n = strnlen(text, MESSAGE_COPY_SIZE - 1);
-  while (n > 0 && n < std::strlen(text) && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  std::memcpy(copy, text, n);
+  copyTextField(copy, MESSAGE_COPY_SIZE, text);
   return copy;
 }
 

@@ -6,16 +6,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/text_field.h"
+
 namespace host {
 
 // The longest prefix of at most room bytes of text[0..length) that ends on a character boundary.
-inline size_t utf8Prefix(const char* text, size_t length, size_t room) {
-  if (length <= room) return length;
-  size_t cut = room;
-  // Step back over continuation bytes (10xxxxxx) so a character is never split.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return cut;
-}
+inline size_t utf8Prefix(const char* text, size_t length, size_t room) { return utf8FitLength(text, length, room); }
 
 // Appends length bytes of text to the NUL-terminated destination; true when all of it fitted.
 inline bool appendText(char* destination, size_t size, const char* text, size_t length) {

@@ -118,9 +118,9 @@ int parseCardAnswer(const char* name, Extra extra, const unsigned char* answer, 
     currentTransaction.RRN[0] = '\0';
     const char* rrn = nullptr;
     std::uint32_t rrnLength = 0;
-    if (telm::fieldText(m, 37, &rrn, &rrnLength)) copyField(currentTransaction.RRN,
-                                                            sizeof currentTransaction.RRN, rrn,
-                                                            rrnLength);
+    if (telm::fieldText(m, 37, &rrn, &rrnLength)) {
+      copyField(currentTransaction.RRN, sizeof currentTransaction.RRN, rrn, rrnLength);
+    }
     result = telm::readResponseCode(m);
     if (result != TELM_NO_RESPONSE) {
       telm::setClockFromAnswer(m);

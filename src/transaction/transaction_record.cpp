@@ -1,3 +1,4 @@
+#include "core/text_field.h"
 #include "transaction/transaction_record.h"
 
 #include <cstdio>
@@ -54,12 +55,7 @@ const char* transactionKindName(const char* processCode) {
 
 void copyField(char* field, size_t width, const char* value, size_t length) {
   if (!field || width == 0) return;
-  size_t n = value ? strnlen(value, length) : 0;
-  if (n > width - 1) {
-    n = width - 1;
-    // Do not end inside a multi-byte character.
-    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
-  }
+  size_t n = utf8FitLength(value, length, width - 1);
   if (n) std::memcpy(field, value, n);
   std::memset(field + n, 0, width - n);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/text_field.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "ui/menu.h"
@@ -139,14 +140,7 @@ void setMenuItemText(int value, const char* text, int visible, MenuItem* item) {
   if (!item) return;
   item->value = value;
   item->visible = visible;
-  size_t n = text ? strnlen(text, MENU_TEXT_SIZE) : 0;
-  if (n >= MENU_TEXT_SIZE) {
-    n = MENU_TEXT_SIZE - 1;
-    // Never end in the middle of a UTF-8 character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  }
-  if (n) std::memcpy(item->text, text, n);
-  item->text[n] = '\0';
+  copyTextField(item->text, MENU_TEXT_SIZE, text);
 }
 
 void setMenuItem(int value, int messageNumber, int visible, MenuItem* item) {

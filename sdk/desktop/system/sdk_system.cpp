@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/frontend.h"
 #include "core/terminal.h"
 
 namespace {
@@ -39,6 +40,7 @@ int sdkSysInitParam(const unsigned char* params, int length) {
 
 int sdkSysAppQuit(void) {
   trace("sdkSysAppQuit", "application quit");
+  termsdk::stopFrontEnds();
   return SDK_OK;
 }
 

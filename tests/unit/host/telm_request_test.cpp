@@ -81,6 +81,33 @@ TEST_F(TelmRequest, PurchaseCarriesEveryFieldOfTheTableAndANormalisedTrack2) {
   EXPECT_NE(trace.find("603799***7890"), std::string::npos);
 }
 
+// Bill payment, voucher and top-up go out as the same financial request, with their own private
+// data in field 48.
+TEST_F(TelmRequest, EveryFinancialServiceBuildsTheFinancialRequest) {
+  struct Case {
+    const char* name;
+    int (*builder)(unsigned char*, int);
+    const char* processCode;
+    const char* privateData;
+  } cases[] = {
+      {"bill", getBillPaymentTransaction, "170000", "04BID123404BPI5678"},
+      {"voucher", getVoucherTransaction, "190000", "04EOC9912"},
+      {"top-up", getTopupTransaction, "180000", "04EOC992111TPN09121234567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fillPurchase();
+    setField(currentTransaction.ProcessCode, c.processCode);
+    setField(currentTransaction.PrivateData, c.privateData);
+    std::string clock;
+    std::string message = build(c.builder, &clock);
+    std::string head = "0200" + bytes("713C000060C11001") + ll("6037991234567890") + c.processCode;
+    EXPECT_EQ(hex(message.substr(0, head.size())), hex(head));
+    EXPECT_NE(message.find("000000987654321" + lll(c.privateData)), std::string::npos);
+    expectMac(message);
+  }
+}
+
 TEST_F(TelmRequest, BalanceSendsZeroAmountAndNoPrivateData) {
   fillPurchase();
   setField(currentTransaction.ProcessCode, "310000");
