@@ -92,7 +92,10 @@ int dbRemoveExtraTransactions() {
   if (count <= setting.MaxTransactions) return 0;
   int extra = count - setting.MaxTransactions;
   TRACE("dbRemoveExtraTransactions::count[%d] max[%d] removing[%d]", count, setting.MaxTransactions, extra);
+  // The old rows go in one commit: a power cut in the middle only means pruning again next start.
+  int batch = sdkDbBeginBatch();
   for (int i = 0; i < extra; ++i) deleteFirstTransaction();
+  if (batch == SDK_DB_OK) sdkDbEndBatch();
   return extra;
 }
 

@@ -208,6 +208,21 @@ extern "C" int sdkDbDeleteOneRecord(const char* tableName, const SdkDbCondition*
   return changed == 0 ? SDK_DB_NOT_FOUND : SDK_DB_OK;
 }
 
+extern "C" int sdkDbBeginBatch(void) {
+  Connection& c = connection();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (c.readOnly || !c.handle || !sqlite3_get_autocommit(c.handle)) return SDK_ERR;
+  return execute(c, "BEGIN IMMEDIATE") ? SDK_DB_OK : SDK_ERR;
+}
+
+extern "C" int sdkDbEndBatch(void) {
+  Connection& c = connection();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.handle || sqlite3_get_autocommit(c.handle)) return SDK_ERR;
+  noteWrite(c);
+  return execute(c, "COMMIT") ? SDK_DB_OK : SDK_ERR;
+}
+
 extern "C" int sdkDbDeleteAllRecords(const char* tableName) {
   if (!tableName || !*tableName) return SDK_PARA_ERR;
   Connection& c = connection();

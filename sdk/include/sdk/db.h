@@ -91,6 +91,11 @@ int sdkDbUpdateRecord(const SdkDbTable* definition);
 // Deletes the first row (insertion order) matching the condition.
 int sdkDbDeleteOneRecord(const char* table, const SdkDbCondition* condition);
 int sdkDbDeleteAllRecords(const char* table);
+// Groups the writes between the two calls into one commit: a power cut keeps all of them or none.
+// For housekeeping whose rows need not be durable one by one (pruning old rows); every other
+// write stays its own durable commit. Batches do not nest: a second begin is refused.
+int sdkDbBeginBatch(void);
+int sdkDbEndBatch(void);
 
 SDK_EXTERN_C_END
 
