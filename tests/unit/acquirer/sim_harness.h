@@ -20,6 +20,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -133,7 +134,14 @@ class SimProcess {
     admin.port = portAfter(line, "admin=");
     tms.port = portAfter(line, "tms=");
   }
-  ~SimProcess() { stop(); }
+  ~SimProcess() {
+    stop();
+    // The ledger and the log stay for a test that failed, to be looked at.
+    if (::testing::Test::HasFailure())
+      std::fprintf(stderr, "acquirer-sim ledger and log kept in %s\n", dir_.c_str());
+    else if (dir_.rfind("/tmp/acquirer-test-", 0) == 0)
+      std::filesystem::remove_all(dir_);
+  }
 
   bool ready() const { return host.port > 0; }
   void stop() {
