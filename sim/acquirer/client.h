@@ -32,6 +32,13 @@ class Connection {
   bool open(const Endpoint& at, int timeoutMs);
   void close();
   bool isOpen() const { return fd_ >= 0; }
+  // Hands the socket over to the caller (who closes it).
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    pending_.clear();
+    return fd;
+  }
   bool send(const std::string& frame);
   // One answer frame; false on time-out, a closed connection or a bad header. message is the
   // content without its header.

@@ -3,22 +3,26 @@
 //   acquirer-loadgen [--server HOST:PORT] [--connections N] [--pairs N] [--terminal T]
 //                    [--merchant M] [--serial S] [--card PAN] [--pin PIN] [--amount RIALS]
 //                    [--rate PAIRS_PER_SECOND] [--ledger FILE]
-// One logon gives the working keys; then each connection sends a purchase, waits for its answer,
-// sends the advice, waits for that, and starts again until the pairs are used up. Without --rate
-// every connection goes as fast as the host answers (closed loop: latency then only grows with the
-// queue); with --rate the pairs start on a fixed schedule spread over the connections (open loop),
-// and latency is counted from the scheduled start, so a host that falls behind is seen. With
-// --ledger the ledger is checked afterwards (the host may still be running).
+// One logon gives the working keys; then the connections are opened, and each sends a purchase,
+// waits for its answer, sends the advice, waits for that, and starts again until the pairs are
+// used up. Without --rate every connection goes as fast as the host answers (closed loop: latency
+// then only grows with the queue); with --rate the pairs start on a fixed schedule on whichever
+// connection is free (open loop), and latency is counted from the scheduled start, so a host that
+// falls behind is seen. With --ledger the ledger is checked afterwards (the host may still run).
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client.h"
@@ -130,93 +134,178 @@ int main(int argc, char** argv) {
   KeySet keys;
   if (!logon(o, keys)) return 1;
 
-  std::atomic<long> remaining{o.pairs};
-  std::atomic<long> approved{0}, declined{0}, failed{0};
-  std::mutex mergeMutex;
-  std::vector<double> pairMs, requestMs;
   char amount[16];
   std::snprintf(amount, sizeof amount, "%012lld", o.amount);
   std::uint8_t clearBlock[8], pinBlock[8];
   if (!crypto::pinBlockFormat0(o.card, o.pin, clearBlock) || !crypto::desEcb(keys.pin, 16, true, clearBlock, pinBlock, 8))
     return 1;
 
-  auto start = Clock::now();
-  std::atomic<long> scheduled{0};
-  auto worker = [&] {
-    std::vector<double> pairs, requests;
+  // One thread drives every connection through epoll, so that the load tool's own threads do not
+  // crowd the host off the processors it shares with them.
+  struct Conn {
+    int fd = -1;
+    enum Phase { Idle, Purchase, Advice } phase = Idle;
+    std::string in, out;
+    Clock::time_point start, sent;
+    std::string stan, date8, time6;
+  };
+  std::vector<Conn> conns(static_cast<size_t>(o.connections));
+  int epoll = epoll_create1(EPOLL_CLOEXEC);
+  for (size_t i = 0; i < conns.size(); ++i) {
     Connection c;
-    while (remaining.fetch_sub(1) > 0) {
-      auto t0 = Clock::now();
-      if (o.rate > 0) {
-        // The next slot of the common schedule; late slots start at once and count their delay.
-        t0 = start + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(static_cast<double>(scheduled.fetch_add(1)) / o.rate));
-        std::this_thread::sleep_until(t0);
-      }
-      if (!c.isOpen() && !c.open(o.server, 5000)) {
-        ++failed;
-        continue;
-      }
-      Fields p;
-      std::string time6, date8, frame, answer, stan = nextStan();
-      clockFields(time6, date8);
-      p.values = {{0, "0200"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, stan}, {12, time6}, {13, date8},
-                  {14, "2912"}, {34, o.serial}, {35, o.card + "=2912"}, {41, o.terminal}, {42, o.merchant},
-                  {48, "17PAVG3QMR202206291002"}, {52, std::string(reinterpret_cast<char*>(pinBlock), 8)}};
-      Fields a;
-      if (!buildFrame(p, keys.mac, frame) || !c.send(frame) || !c.receive(answer, 30000) || !readMessage(answer, a)) {
-        ++failed;
-        c.close();
-        continue;
-      }
-      auto t1 = Clock::now();
-      requests.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (!c.open(o.server, 5000)) {
+      std::fprintf(stderr, "acquirer-loadgen: cannot open connection %zu\n", i);
+      return 1;
+    }
+    conns[i].fd = c.release();
+    fcntl(conns[i].fd, F_SETFL, fcntl(conns[i].fd, F_GETFL) | O_NONBLOCK);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, conns[i].fd, &ev);
+  }
+
+  long started = 0, approved = 0, declined = 0, failed = 0;
+  std::vector<double> pairMs, requestMs;
+  std::vector<size_t> idle;
+  for (size_t i = conns.size(); i-- > 0;) idle.push_back(i);
+  auto start = Clock::now();
+  auto slot = [&](long n) {
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(n) / o.rate));
+  };
+  auto flush = [&](size_t i) {
+    Conn& c = conns[i];
+    while (!c.out.empty()) {
+      ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      c.out.erase(0, static_cast<size_t>(n));
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN | (c.out.empty() ? 0u : static_cast<unsigned>(EPOLLOUT));
+    ev.data.u64 = i;
+    epoll_ctl(epoll, EPOLL_CTL_MOD, c.fd, &ev);
+  };
+  auto begin = [&](size_t i, Clock::time_point scheduled) {
+    Conn& c = conns[i];
+    c.start = scheduled;
+    c.sent = Clock::now();
+    c.stan = nextStan();
+    clockFields(c.time6, c.date8);
+    Fields p;
+    p.values = {{0, "0200"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, c.stan}, {12, c.time6}, {13, c.date8},
+                {14, "2912"}, {34, o.serial}, {35, o.card + "=2912"}, {41, o.terminal}, {42, o.merchant},
+                {48, "17PAVG3QMR202206291002"}, {52, std::string(reinterpret_cast<char*>(pinBlock), 8)}};
+    std::string frame;
+    buildFrame(p, keys.mac, frame);
+    c.out += frame;
+    c.phase = Conn::Purchase;
+    ++started;
+    flush(i);
+  };
+  // One answer on connection i.
+  auto answered = [&](size_t i, const std::string& message) {
+    Conn& c = conns[i];
+    Fields a;
+    auto now = Clock::now();
+    requestMs.push_back(std::chrono::duration<double, std::milli>(now - (c.phase == Conn::Purchase ? c.start : c.sent)).count());
+    if (!readMessage(message, a)) {
+      ++failed;
+      c.phase = Conn::Idle;
+      idle.push_back(i);
+      return;
+    }
+    if (c.phase == Conn::Purchase) {
       if (a.get(39) != "00") {
         ++declined;
-        continue;
+        c.phase = Conn::Idle;
+        idle.push_back(i);
+        return;
       }
-      std::string f48;
-      appendElement(f48, "OTD", date8 + time6);
-      appendElement(f48, "OTS", stan);
+      std::string f48, time6, date8;
+      appendElement(f48, "OTD", c.date8 + c.time6);
+      appendElement(f48, "OTS", c.stan);
       appendElement(f48, "OTR", a.get(37));
       appendElement(f48, "PAV", "G3QMR202206291002");
-      Fields v;
       clockFields(time6, date8);
-      v.values = {{0, "0220"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, stan}, {12, time6}, {13, date8},
+      Fields v;
+      v.values = {{0, "0220"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, c.stan}, {12, time6}, {13, date8},
                   {34, o.serial}, {41, o.terminal}, {42, o.merchant}, {48, f48}};
-      Fields va;
-      if (!buildFrame(v, keys.mac, frame) || !c.send(frame) || !c.receive(answer, 30000) || !readMessage(answer, va) ||
-          va.get(39) != "00") {
-        ++failed;
-        c.close();
-        continue;
-      }
-      auto t2 = Clock::now();
-      requests.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-      pairs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-      ++approved;
+      std::string frame;
+      buildFrame(v, keys.mac, frame);
+      c.out += frame;
+      c.phase = Conn::Advice;
+      c.sent = now;
+      flush(i);
+      return;
     }
-    std::lock_guard<std::mutex> lock(mergeMutex);
-    pairMs.insert(pairMs.end(), pairs.begin(), pairs.end());
-    requestMs.insert(requestMs.end(), requests.begin(), requests.end());
+    if (a.get(39) == "00") {
+      ++approved;
+      pairMs.push_back(std::chrono::duration<double, std::milli>(now - c.start).count());
+    } else {
+      ++failed;
+    }
+    c.phase = Conn::Idle;
+    idle.push_back(i);
   };
 
-  start = Clock::now();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < o.connections; ++i) threads.emplace_back(worker);
-  for (auto& t : threads) t.join();
+  std::vector<epoll_event> events(conns.size());
+  auto lastProgress = Clock::now();
+  while (approved + declined + failed < o.pairs) {
+    // Start what is due: on the schedule, or at once on every idle connection without a rate.
+    while (started < o.pairs && !idle.empty() && (o.rate <= 0 || slot(started) <= Clock::now())) {
+      size_t i = idle.back();
+      idle.pop_back();
+      begin(i, o.rate > 0 ? slot(started) : Clock::now());
+    }
+    int timeoutMs = 100;
+    if (o.rate > 0 && started < o.pairs && !idle.empty()) {
+      // Rounded up: a zero time-out would spin and take the processor from the host it measures.
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(slot(started) - Clock::now()).count();
+      timeoutMs = static_cast<int>(std::max<long long>(0, std::min<long long>(wait, 100)));
+    }
+    int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), timeoutMs);
+    for (int k = 0; k < n; ++k) {
+      size_t i = events[k].data.u64;
+      Conn& c = conns[i];
+      if (events[k].events & EPOLLOUT) flush(i);
+      if (!(events[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
+      char buf[4096];
+      ssize_t got;
+      while ((got = ::recv(c.fd, buf, sizeof buf, 0)) > 0) c.in.append(buf, static_cast<size_t>(got));
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        std::fprintf(stderr, "acquirer-loadgen: the host closed connection %zu\n", i);
+        return 1;
+      }
+      while (c.in.size() >= 4) {
+        size_t length = static_cast<size_t>(std::atoi(c.in.substr(0, 4).c_str()));
+        if (c.in.size() < 4 + length) break;
+        std::string message = c.in.substr(4, length);
+        c.in.erase(0, 4 + length);
+        answered(i, message);
+        lastProgress = Clock::now();
+      }
+    }
+    if (Clock::now() - lastProgress > std::chrono::seconds(30)) {
+      failed += started - approved - declined - failed;
+      std::fprintf(stderr, "acquirer-loadgen: no answer for 30 s, giving up\n");
+      break;
+    }
+  }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  for (auto& c : conns) ::close(c.fd);
+  ::close(epoll);
 
   std::sort(pairMs.begin(), pairMs.end());
   std::sort(requestMs.begin(), requestMs.end());
-  std::printf("pairs=%ld connections=%d seconds=%.2f throughput=%.0f pairs/s (%.0f requests/s)\n", approved.load(),
+  std::printf("pairs=%ld connections=%d seconds=%.2f throughput=%.0f pairs/s (%.0f requests/s)\n", approved,
               o.connections, seconds, static_cast<double>(approved) / seconds,
               static_cast<double>(requestMs.size()) / seconds);
   std::printf("pair latency ms: p50=%.2f p90=%.2f p99=%.2f max=%.2f\n", percentile(pairMs, 0.5),
               percentile(pairMs, 0.9), percentile(pairMs, 0.99), pairMs.empty() ? 0 : pairMs.back());
   std::printf("request latency ms: p50=%.2f p90=%.2f p99=%.2f max=%.2f\n", percentile(requestMs, 0.5),
               percentile(requestMs, 0.9), percentile(requestMs, 0.99), requestMs.empty() ? 0 : requestMs.back());
-  std::printf("declined=%ld failed=%ld\n", declined.load(), failed.load());
+  std::printf("declined=%ld failed=%ld\n", declined, failed);
   int rc = failed > 0 ? 1 : 0;
   if (!o.ledger.empty()) {
     std::string text;
