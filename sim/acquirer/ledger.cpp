@@ -89,6 +89,20 @@ sqlite3_stmt* Ledger::stmt(const char* sql) {
   return s;
 }
 
+namespace {
+
+// The writer and the checkpointer only ever hold each other up for a moment (a checkpoint's read
+// lock, a WAL restart). SQLite's own busy timeout backs off in sleeps of up to 100 ms, which showed
+// as 20-110 ms stalls of every request in the batch; this handler retries every 200 microseconds.
+int retrySoon(void*, int attempts) {
+  constexpr int kMaxAttempts = 25000;   // 5 s
+  if (attempts >= kMaxAttempts) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return 1;
+}
+
+}  // namespace
+
 bool Ledger::open(const std::string& path, std::string& error) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -96,7 +110,7 @@ bool Ledger::open(const std::string& path, std::string& error) {
     close();
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_handler(db_, retrySoon, nullptr);
   // WAL with FULL sync: a commit is on the disk when COMMIT returns.
   if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema)) {
     error = "cannot prepare ledger " + path + ": " + sqlite3_errmsg(db_);
@@ -117,7 +131,7 @@ bool Ledger::open(const std::string& path, std::string& error) {
     close();
     return false;
   }
-  sqlite3_busy_timeout(checkpointDb_, 1000);
+  sqlite3_busy_handler(checkpointDb_, retrySoon, nullptr);
   stopping_ = false;
   writer_ = std::thread([this] { writerLoop(); });
   checkpointer_ = std::thread([this] { checkpointLoop(); });
