@@ -57,7 +57,9 @@ TEST(AcquirerRules, HostCodePageText) {
   for (const auto& c : cases) {
     std::string hex, unmapped;
     EXPECT_EQ(encodeHostText(c.text, hex, unmapped), c.hex != nullptr) << c.text;
-    if (c.hex) EXPECT_EQ(hex, c.hex) << c.text;
+    if (c.hex) {
+      EXPECT_EQ(hex, c.hex) << c.text;
+    }
   }
 }
 

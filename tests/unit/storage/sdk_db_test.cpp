@@ -46,7 +46,7 @@ class SdkDb : public FreshDb {
   }
   static int32_t add(const char* name, int count) {
     std::memset(&sample, 0, sizeof sample);
-    std::strncpy(sample.name, name, sizeof sample.name - 1);
+    std::snprintf(sample.name, sizeof sample.name, "%s", name);
     sample.count = count;
     EXPECT_EQ(sdkDbInsertRecord(&sampleDef), SDK_DB_OK);
     return sample.key;

@@ -38,7 +38,9 @@ TEST_F(UiTest, GetPriceRefusesZeroAndShowsSeparators) {
     in::setScript(keys(c.keys));
     char amount[13] = "";
     EXPECT_EQ(getPrice(4, 1, 12, 30000, amount), c.result) << c.keys;
-    if (c.result != -1) EXPECT_STREQ(amount, c.amount) << c.keys;
+    if (c.result != -1) {
+      EXPECT_STREQ(amount, c.amount) << c.keys;
+    }
     EXPECT_EQ(rowText(4), c.shown) << c.keys;
   }
 }
