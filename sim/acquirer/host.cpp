@@ -18,6 +18,17 @@ namespace acquirer {
 
 namespace crypto = termsdk::crypto;
 
+void hostClock(std::string& time6, std::string& date8) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm;
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H%M%S", &tm);
+  time6 = buf;
+  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+  date8 = buf;
+}
+
 namespace {
 
 // An ISO message freed on every path.
@@ -68,17 +79,6 @@ const char* kindOf(const std::string& processingCode) {
                                                             {"310000", "balance"}};
   auto it = kKinds.find(processingCode);
   return it == kKinds.end() ? nullptr : it->second;
-}
-
-void hostClock(std::string& time6, std::string& date8) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%H%M%S", &tm);
-  time6 = buf;
-  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-  date8 = buf;
 }
 
 // Packs the answer with its MAC under macKey. False when it does not pack or fit.

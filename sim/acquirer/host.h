@@ -15,6 +15,9 @@
 
 namespace acquirer {
 
+// The host's clock as fields 12 (hhmmss) and 13 (yyyymmdd) carry it.
+void hostClock(std::string& time6, std::string& date8);
+
 struct Outcome {
   enum Kind { Answer, NoAnswer, Close } kind = Close;
   std::string frame;  // the answer with its 4-digit length header

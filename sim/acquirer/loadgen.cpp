@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
 #include "client.h"
 #include "keys.h"
 #include "ledger.h"
@@ -50,17 +51,6 @@ struct Options {
 
 std::atomic<unsigned> g_stan{0};
 
-void clockFields(std::string& time6, std::string& date8) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%H%M%S", &tm);
-  time6 = buf;
-  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-  date8 = buf;
-}
-
 std::string nextStan() {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%06u", g_stan.fetch_add(1) % 999999 + 1);
@@ -81,7 +71,7 @@ bool logon(const Options& o, KeySet& keys) {
   if (!c.open(o.server, 5000)) return false;
   Fields f;
   std::string time6, date8, frame, answer;
-  clockFields(time6, date8);
+  hostClock(time6, date8);
   f.values = {{0, "0800"}, {3, "250000"}, {11, nextStan()}, {12, time6}, {13, date8},
               {34, o.serial}, {41, o.terminal}, {42, o.merchant}};
   Fields a;
@@ -191,7 +181,7 @@ int main(int argc, char** argv) {
     c.start = scheduled;
     c.sent = Clock::now();
     c.stan = nextStan();
-    clockFields(c.time6, c.date8);
+    hostClock(c.time6, c.date8);
     Fields p;
     p.values = {{0, "0200"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, c.stan}, {12, c.time6}, {13, c.date8},
                 {14, "2912"}, {34, o.serial}, {35, o.card + "=2912"}, {41, o.terminal}, {42, o.merchant},
@@ -227,7 +217,7 @@ int main(int argc, char** argv) {
       appendElement(f48, "OTS", c.stan);
       appendElement(f48, "OTR", a.get(37));
       appendElement(f48, "PAV", "G3QMR202206291002");
-      clockFields(time6, date8);
+      hostClock(time6, date8);
       Fields v;
       v.values = {{0, "0220"}, {2, o.card}, {3, "000000"}, {4, amount}, {11, c.stan}, {12, time6}, {13, date8},
                   {34, o.serial}, {41, o.terminal}, {42, o.merchant}, {48, f48}};

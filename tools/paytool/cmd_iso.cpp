@@ -132,26 +132,47 @@ void appendJsonText(std::string* out, const unsigned char* s, std::size_t n) {
   }
 }
 
-// Field number to value; binary-class fields as upper-case hex. The bitmap is left out: it only
-// says which fields follow.
-std::string decodedJson(const IsoDefs& defs, const IsoMsg& msg) {
-  std::string json = "{";
+// One field of a decoded message as the views show it: the bitmap is left out (it only says which
+// fields follow).
+struct ShownField {
+  int index;
+  const char* value;
+  std::uint32_t length;
+  IsoClass cls;
+};
+
+template <typename Fn>
+void forEachShownField(const IsoDefs& defs, const IsoMsg& msg, Fn fn) {
   for (int index = 0; index < ISO_FIELD_COUNT; ++index) {
     const char* value = nullptr;
     std::uint32_t length = 0;
     if (isoMsgGetFieldLength(index, &msg, &value, &length) != ISO_OK) continue;
     IsoClass cls = index < defs.count ? isoFormatClass(defs.rows[index].format) : IsoClass::Text;
     if (cls == IsoClass::Bitmap) continue;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
-    if (json.size() > 1) json += ",";
-    json += "\"" + std::to_string(index) + "\":\"";
-    if (cls == IsoClass::Binary) {
-      json += toHex(bytes, length);
-    } else {
-      appendJsonText(&json, bytes, length);
-    }
-    json += "\"";
+    fn(ShownField{index, value, length, cls});
   }
+}
+
+// A field's value as a JSON string: binary-class fields as upper-case hex, text as it is.
+void appendFieldValue(std::string* json, const ShownField& f) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(f.value);
+  *json += "\"";
+  if (f.cls == IsoClass::Binary) {
+    *json += toHex(bytes, f.length);
+  } else {
+    appendJsonText(json, bytes, f.length);
+  }
+  *json += "\"";
+}
+
+// Field number to value.
+std::string decodedJson(const IsoDefs& defs, const IsoMsg& msg) {
+  std::string json = "{";
+  forEachShownField(defs, msg, [&](const ShownField& f) {
+    if (json.size() > 1) json += ",";
+    json += "\"" + std::to_string(f.index) + "\":";
+    appendFieldValue(&json, f);
+  });
   return json + "}";
 }
 
@@ -229,30 +250,19 @@ std::string taggedJson(const char* text, const std::string& master) {
 // The raw value of field 63 (the key cryptograms) is not shown.
 std::string telmJson(const IsoDefs& defs, const IsoMsg& msg, const std::string& master) {
   std::string json = "{";
-  for (int index = 0; index < ISO_FIELD_COUNT; ++index) {
-    const char* value = nullptr;
-    std::uint32_t length = 0;
-    if (isoMsgGetFieldLength(index, &msg, &value, &length) != ISO_OK) continue;
-    IsoClass cls = index < defs.count ? isoFormatClass(defs.rows[index].format) : IsoClass::Text;
-    if (cls == IsoClass::Bitmap) continue;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(value);
+  forEachShownField(defs, msg, [&](const ShownField& f) {
     if (json.size() > 1) json += ",";
-    json += "\"" + std::to_string(index) + "\":{\"name\":\"" + telmFieldName(index) + "\"";
-    if (index != 63) {
-      json += ",\"value\":\"";
-      if (cls == IsoClass::Binary) {
-        json += toHex(bytes, length);
-      } else {
-        appendJsonText(&json, bytes, length);
-      }
-      json += "\"";
+    json += "\"" + std::to_string(f.index) + "\":{\"name\":\"" + telmFieldName(f.index) + "\"";
+    if (f.index != 63) {
+      json += ",\"value\":";
+      appendFieldValue(&json, f);
     }
-    if (index == 48 || index == 63) {
+    if (f.index == 48 || f.index == 63) {
       // The elements are read from the text up to the first NUL, as the terminal reads them.
-      json += ",\"elements\":" + taggedJson(value, master);
+      json += ",\"elements\":" + taggedJson(f.value, master);
     }
     json += "}";
-  }
+  });
   return json + "}";
 }
 
