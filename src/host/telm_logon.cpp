@@ -8,7 +8,7 @@
 #include "host/telm_parse.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace {
 

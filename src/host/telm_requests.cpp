@@ -10,7 +10,7 @@
 #include "host/telm_internal.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/telm_parse.h"
 #include "iso8583/text_helpers.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace telm {
 

@@ -8,8 +8,8 @@
 
 #include "core/messages.h"
 #include "calendar/calendar.h"
-#include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
 #include "ui/issuers.h"
 #include "ui/screen.h"
 

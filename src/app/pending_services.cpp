@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/services.h"
+#include "app/services.h"
 
 namespace {
 // Traced once per service, so that a service called every second does not flood the trace.

@@ -1,10 +1,10 @@
 // Program entry, the main loop and the small menus of the idle screen's keys.
-#include "core/app.h"
+#include "app/app.h"
 
 #include <sdk.h>
 
 #include "core/messages.h"
-#include "core/services.h"
+#include "app/services.h"
 #include "core/settings.h"
 #include "ui/screen.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/messages.h"
-#include "core/services.h"
+#include "app/services.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"

@@ -1,8 +1,8 @@
 // The main menu of the idle screen (F1 or the touch corner): the four staff menus and turn-off.
 #include <sdk.h>
 
-#include "core/app.h"
-#include "core/services.h"
+#include "app/app.h"
+#include "app/services.h"
 #include "ui/menu.h"
 
 #define TRACE(...) SdkDebugTrace("Akt", "main_menu.cpp", __func__, __LINE__, __VA_ARGS__)
