@@ -7,8 +7,8 @@
 #include "app/services.h"
 #include "core/settings.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "app.cpp", __func__, __LINE__, __VA_ARGS__)
 
 std::atomic<int> connectionStatus{0};
 std::atomic<int> connectionWanted{0};

@@ -11,8 +11,8 @@
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "bringup.cpp", __func__, __LINE__, __VA_ARGS__)
 
 char machineModel[64];
 int imageInitResult = -1;

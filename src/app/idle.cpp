@@ -14,8 +14,8 @@
 #include "transaction/card_reader.h"
 #include "record/transaction_record.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "idle.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int splashMenuInterval = 0;
 int splashPictureIndex = 0;

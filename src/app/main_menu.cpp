@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "app/services.h"
 #include "ui/menu.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "main_menu.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int mainMenu() {
   int choice = showMenu(MAIN_MENU_COUNT, mainMenuItems, MAIN_MENU_TITLE);

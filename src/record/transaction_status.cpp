@@ -3,6 +3,7 @@
 #include <sdk.h>
 
 #include "record/transaction_record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -92,6 +93,6 @@ std::string transactionStatusLine(int current, int next) {
 }
 
 void printTransactionStatus(int current, int next) {
-  SdkDebugTrace("Akt", "transaction_status.cpp", __func__, __LINE__, "%s\r\n",
+  TRACE("%s\r\n",
                 transactionStatusLine(current, next).c_str());
 }

@@ -13,7 +13,6 @@
 #include "ui/issuers.h"
 #include "ui/screen.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "screen_results.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -56,7 +56,7 @@ Connection& connection() {
 }
 
 void traceError(Connection& c, const char* operation, const std::string& detail) {
-  SdkDebugTrace("SDKDB", "db", operation, __LINE__, "%s failed: %s %s", operation,
+  SdkDebugTrace("DB", "connection.cpp", operation, __LINE__, "%s failed: %s %s", operation,
                 c.handle ? sqlite3_errmsg(c.handle) : "database not open", detail.c_str());
 }
 
@@ -80,7 +80,7 @@ bool execute(Connection& c, const std::string& sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(c.handle, sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    SdkDebugTrace("SDKDB", "db", "execute", __LINE__, "[%s] failed: %s", sql.c_str(),
+    SdkDebugTrace("DB", "connection.cpp", "execute", __LINE__, "[%s] failed: %s", sql.c_str(),
                   message ? message : sqlite3_errstr(rc));
   }
   sqlite3_free(message);
@@ -107,7 +107,7 @@ int openFile(const std::string& hostPath, bool readOnly) {
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    SdkDebugTrace("SDKDB", "db", "open", __LINE__, "open [%s] failed: %s", hostPath.c_str(),
+    SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "open [%s] failed: %s", hostPath.c_str(),
                   handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
     sqlite3_close_v2(handle);
     return SDK_ERR;
@@ -124,7 +124,7 @@ int openFile(const std::string& hostPath, bool readOnly) {
     bool ok = sqlite3_strnicmp(got.c_str(), wanted.c_str(), static_cast<int>(wanted.size()) + 1) == 0;
     ok = ok && execute(c, "PRAGMA synchronous=FULL");
     if (!ok) {
-      SdkDebugTrace("SDKDB", "db", "open", __LINE__, "[%s] journal mode [%s] refused: %s",
+      SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "[%s] journal mode [%s] refused: %s",
                     hostPath.c_str(), wanted.c_str(), got.c_str());
       closeLocked(c);
       return SDK_ERR;
