@@ -52,6 +52,7 @@ struct Server {
   std::string path;
   std::thread acceptor;
   std::atomic<bool> running{false};
+  std::atomic<bool> stopping{false};
   // Only the acceptor adds and reaps; stopServer() takes the rest once the acceptor has ended.
   std::list<std::unique_ptr<Client>> clients;
 };
@@ -170,6 +171,7 @@ bool startServer(const std::string& socketPath) {
   }
   s.listenFd = fd;
   s.path = socketPath;
+  s.stopping = false;
   s.running = true;
   s.acceptor = std::thread(acceptLoop, fd);
   return true;
@@ -179,6 +181,7 @@ void stopServer() {
   Server& s = server();
   std::lock_guard<std::mutex> g(s.lock);
   if (!s.running) return;
+  s.stopping = true;
   s.running = false;
   if (s.acceptor.joinable()) s.acceptor.join();
   ::close(s.listenFd);
@@ -190,9 +193,10 @@ void stopServer() {
     else client->thread.join();
   }
   s.clients.clear();
+  s.stopping = false;
 }
 
-bool serverStopping() { return !server().running; }
+bool serverStopping() { return server().stopping; }
 
 int answerTimeoutMs(const std::string& line) {
   std::istringstream in(line);
