@@ -3,6 +3,7 @@
 #include "core/command_line.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,7 +42,7 @@ const OptionRow* findOption(const std::string& word) {
   return nullptr;
 }
 
-// A whole number text in the time scale's bounds; strtod alone takes "inf", "nan" and "1e300".
+// A number in the time scale's bounds, the whole word; strtod alone takes "inf", "nan", "1e300".
 bool parseTimeScale(const std::string& text, double* scale) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -50,6 +51,12 @@ bool parseTimeScale(const std::string& text, double* scale) {
   if (v < kMinTimeScale || v > kMaxTimeScale) return false;
   *scale = v;
   return true;
+}
+
+std::string shortNumber(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 std::string absoluteFolder(const std::string& dir) {
@@ -112,7 +119,8 @@ CommandLine parseCommandLine(int argc, char** argv, Options* out, std::string* e
       case Opt::Help: return CommandLine::Help;
       case Opt::TimeScale:
         if (!parseTimeScale(value, &o.timeScale)) {
-          *error = "--time-scale takes a number from 0.01 to 100000, not '" + value + "'";
+          *error = "--time-scale takes a number from " + shortNumber(kMinTimeScale) + " to " +
+                   shortNumber(kMaxTimeScale) + ", not '" + value + "'";
           return CommandLine::Refused;
         }
         break;

@@ -36,10 +36,9 @@ bool lockRoot(const std::string& root, std::string* error) {
              " is running on the terminal root " + root + "; stop it or give another --root";
     return false;
   }
+  // Without the process id the lock holds all the same; only a second terminal's message is poorer.
   std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    // The lock holds without the process id; only a second terminal's message is the poorer.
-  }
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
   return true;   // fd stays open for the life of the process: closing it would drop the lock
 }
 
