@@ -70,7 +70,7 @@ TEST(AcquirerBadInput, EachIsLoggedAndClosedAndTheHostServesOn) {
   ASSERT_TRUE(raw.exchangeFrame(terminalFrame(forged), answer));
   EXPECT_EQ(answer.get(39), "03");
   EXPECT_EQ(sim.log().find("\n2026-01-01 FORGED"), std::string::npos);
-  EXPECT_NE(sim.log().find("serial number 'G3D?2026-01-01 FORGED' is not the terminal's"), std::string::npos);
+  EXPECT_NE(sim.log().find(R"(serial number 'G3D\x0A2026-01-01 FORGED' is not the terminal's)"), std::string::npos);
 
   EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=0");
   Term term(sim);
