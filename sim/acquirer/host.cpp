@@ -87,13 +87,12 @@ std::string hexOf(const std::string& bytes) {
   return crypto::toHex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-// The message field by field for the verbose log. The card number is masked and track 2 cut to it,
-// the PIN block and the keys are hidden, the MAC is shown in hex; every other byte that is not
-// printable is escaped when the log writes it, so a request can neither forge log lines nor send
-// control sequences to whoever reads the log. Written before the MAC is checked, so it must hold
-// nothing that an unauthenticated sender could abuse.
-std::string dumpMessage(const IsoMsg& m) {
-  std::string out;
+// The message for the verbose log, one line per field. The card number is masked and track 2 cut
+// to it, the PIN block and the keys are hidden, the MAC is shown in hex. Requests are dumped before
+// their MAC is checked, so a value may come from anyone: the log escapes every byte that is not
+// printable, and a value stays on its own line.
+std::vector<std::string> dumpMessage(const IsoMsg& m) {
+  std::vector<std::string> out;
   for (int index = 0; index <= 64; ++index) {
     if (index == 1 || !isoMsgHasField(index, &m)) continue;
     std::string value = fieldOf(m, index), shown;
@@ -111,14 +110,14 @@ std::string dumpMessage(const IsoMsg& m) {
     }
     char head[24];
     std::snprintf(head, sizeof head, "[%03d] [%02zu] ", index, value.size());
-    out += head + shown + "\n";
+    out.push_back(head + shown);
   }
   return out;
 }
 
 // Packs the answer with its MAC under macKey. False when it does not pack or fit.
-bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string& message, std::string& dump,
-                bool verbose) {
+bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string& message,
+                std::vector<std::string>& dump, bool verbose) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
   Msg out;
@@ -499,7 +498,8 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
       default: break;
     }
   }
-  std::string message, dump;
+  std::string message;
+  std::vector<std::string> dump;
   if (!packAnswer(a, keys.mac, message, dump, log_.verbose())) {
     log_.line(peer + " answer to " + r.mti + " does not pack; connection closed");
     return Outcome{};

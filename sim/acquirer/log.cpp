@@ -56,15 +56,9 @@ std::string escapeText(const std::string& text) {
 
 void Log::line(const std::string& text) { write(escapeText(text)); }
 
-void Log::block(const std::string& title, const std::string& text) {
+void Log::block(const std::string& title, const std::vector<std::string>& lines) {
   std::string out = escapeText(title);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    out += "\n    " + escapeText(text.substr(start, end - start));
-    start = end + 1;
-  }
+  for (const auto& line : lines) out += "\n    " + escapeText(line);
   write(out);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace acquirer {
 
@@ -22,8 +23,8 @@ class Log {
   bool verbose() const { return verbose_; }
   // Writes "<time> <text>" as one line, escaped (escapeText): text may carry bytes of a request.
   void line(const std::string& text);
-  // Writes "<time> <title>" and the lines of text below it, each escaped.
-  void block(const std::string& title, const std::string& text);
+  // Writes "<time> <title>" and the lines below it, each escaped (so each stays one line).
+  void block(const std::string& title, const std::vector<std::string>& lines);
 
  private:
   FILE* out_;

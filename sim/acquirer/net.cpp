@@ -215,12 +215,16 @@ bool Listener::waitReadable(int fd, int timeoutMs) {
   }
 }
 
-size_t Listener::readBy(int fd, char* buffer, size_t length, Clock::time_point deadline) {
+size_t Listener::readBy(int fd, char* buffer, size_t length, Clock::time_point deadline, bool& late) {
   size_t got = 0;
+  late = false;
   while (got < length) {
     // Rounded up, so that a deadline less than a millisecond away is still waited for.
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !waitReadable(fd, static_cast<int>(left))) break;
+    if (left <= 0 || !waitReadable(fd, static_cast<int>(left))) {
+      late = !stopping();
+      break;
+    }
     ssize_t n = ::recv(fd, buffer + got, length - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -239,9 +243,9 @@ void FrameServer::serve(int fd, const std::string& peer) {
     // connection longer than one frame time.
     auto deadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
     setState(fd, State::Reading);
-    size_t got = readBy(fd, head, 4, deadline);
-    if (got == 0) return;  // the terminal hung up
-    bool late = Clock::now() >= deadline;
+    bool late = false;
+    size_t got = readBy(fd, head, 4, deadline, late);
+    if (stopping() || (got == 0 && !late)) return;  // the terminal hung up, or the host stops
     if (got < 4) {
       log_->line(peer + " refused: " +
                  (late ? "the length header did not arrive within " + std::to_string(limits_.frameTimeoutMs) + " ms"
@@ -262,10 +266,11 @@ void FrameServer::serve(int fd, const std::string& peer) {
                  std::to_string(kMaxMessage) + " allowed); connection closed");
       return;
     }
-    got = readBy(fd, body.data(), length, deadline);
+    got = readBy(fd, body.data(), length, deadline, late);
+    if (stopping()) return;
     if (got < length) {
       log_->line(peer + " refused: " +
-                 (Clock::now() >= deadline ? "frame not whole within " + std::to_string(limits_.frameTimeoutMs) + " ms"
+                 (late ? "frame not whole within " + std::to_string(limits_.frameTimeoutMs) + " ms"
                                            : std::string("truncated frame")) +
                  ", the header says " + std::to_string(length) + " bytes and " + std::to_string(got) +
                  " came; connection closed");

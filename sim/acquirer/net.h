@@ -64,8 +64,8 @@ class Listener {
   // Waits up to timeoutMs for fd to be readable, waking early when the listener stops.
   bool waitReadable(int fd, int timeoutMs);
   // Reads exactly length bytes before deadline; returns the count read (less on time-out, end of
-  // stream or error).
-  size_t readBy(int fd, char* buffer, size_t length, std::chrono::steady_clock::time_point deadline);
+  // stream or error; late says it was the time-out).
+  size_t readBy(int fd, char* buffer, size_t length, std::chrono::steady_clock::time_point deadline, bool& late);
   bool stopping() const { return stopping_; }
   Log* log_ = nullptr;
   ServerLimits limits_;
