@@ -76,9 +76,23 @@ struct Wiped {
   ~Wiped() { crypto::wipe(&value, sizeof value); }
 };
 
+// The requests this host takes.
+constexpr char kMtiLogon[] = "0800";
+constexpr char kMtiFinancial[] = "0200";
+constexpr char kMtiAdvice[] = "0220";
+constexpr char kMtiReversal[] = "0400";
+
+// The services of a financial request, by processing code.
+constexpr char kPcLogon[] = "250000";
+constexpr char kPcPurchase[] = "000000";
+constexpr char kPcBill[] = "170000";
+constexpr char kPcVoucher[] = "190000";
+constexpr char kPcTopup[] = "180000";
+constexpr char kPcBalance[] = "310000";
+
 const char* answerMti(const std::string& mti) {
   static const std::map<std::string, const char*> kAnswers = {
-      {"0800", "0810"}, {"0200", "0210"}, {"0220", "0230"}, {"0400", "0410"}};
+      {kMtiLogon, "0810"}, {kMtiFinancial, "0210"}, {kMtiAdvice, "0230"}, {kMtiReversal, "0410"}};
   auto it = kAnswers.find(mti);
   return it == kAnswers.end() ? nullptr : it->second;
 }
@@ -186,7 +200,7 @@ bool originalOf(const Request& r, OriginalRef& ref) {
   return true;
 }
 
-bool isSettlement(const std::string& mti) { return mti == "0220" || mti == "0400"; }
+bool isSettlement(const std::string& mti) { return mti == kMtiAdvice || mti == kMtiReversal; }
 
 // ---- The services --------------------------------------------------------------------------------
 
@@ -389,7 +403,8 @@ void serveBalance(Exchange& x) {
   x.answer.fields[54] = f54;
 }
 
-// The services by MTI and processing code (nullptr: any code).
+// The services by MTI and processing code (nullptr: any code); kind names the service in the
+// ledger.
 struct Route {
   const char* mti;
   const char* processingCode;
@@ -398,14 +413,14 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {"0800", "250000", "logon", serveLogon},
-    {"0200", "000000", "purchase", servePurchase},
-    {"0200", "170000", "bill", serveBill},
-    {"0200", "190000", "voucher", serveVoucher},
-    {"0200", "180000", "topup", serveTopup},
-    {"0200", "310000", "balance", serveBalance},
-    {"0220", nullptr, "advice", serveAdvice},
-    {"0400", nullptr, "reversal", serveReversal},
+    {kMtiLogon, kPcLogon, "logon", serveLogon},
+    {kMtiFinancial, kPcPurchase, "purchase", servePurchase},
+    {kMtiFinancial, kPcBill, "bill", serveBill},
+    {kMtiFinancial, kPcVoucher, "voucher", serveVoucher},
+    {kMtiFinancial, kPcTopup, "topup", serveTopup},
+    {kMtiFinancial, kPcBalance, "balance", serveBalance},
+    {kMtiAdvice, nullptr, "advice", serveAdvice},
+    {kMtiReversal, nullptr, "reversal", serveReversal},
 };
 
 const Route* routeOf(const Request& r) {
@@ -441,7 +456,7 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
   Answer a;
   a.fields[0] = mti;
   for (int echo : {3, 4, 11, 41, 42})
-    if (isoMsgHasField(echo, &in.m) && !(r.mti == "0800" && echo == 4)) a.fields[echo] = fieldOf(in.m, echo);
+    if (isoMsgHasField(echo, &in.m) && !(r.mti == kMtiLogon && echo == 4)) a.fields[echo] = fieldOf(in.m, echo);
   hostClock(a.fields[12], a.fields[13]);
 
   Wiped<KeySet[3]> candidates;
