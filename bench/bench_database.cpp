@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/settings.h"
 #include "core/terminal.h"
 #include "db/database.h"
 #include "storage/database.h"
+#include "storage/transaction_status.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // Program entry: hands the arguments to the SDK and runs the application.
-#include "core/app.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) { return runProgram(argc, argv); }

@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cstring>
+#include "trace/trace.h"
 
-#define CAL_TRACE(...) SdkDebugTrace("Akt", "clock.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 
@@ -34,7 +34,7 @@ int getRtcDateTime(int* out) {
   unsigned char bcd[6] = {0};
   int result = sdkGetRtc(bcd);
   if (result != SDK_OK) {
-    CAL_TRACE("sdkGetRtc failed: %d", result);
+    TRACE("sdkGetRtc failed: %d", result);
     return result;
   }
   for (int i = 0; i < 6; ++i) out[i] = fromBcd(bcd[i]);
@@ -62,7 +62,7 @@ int setRtcDateTime(const int* value) {
   // The time editor lets hour 24 through; the clock must never receive it.
   for (int i = 0; i < 6; ++i) {
     if (value[i] < 0 || value[i] > 99 || (i == 3 && value[i] > 23)) {
-      CAL_TRACE("refused %02d%02d%02d%02d%02d%02d", value[0], value[1], value[2], value[3],
+      TRACE("refused %02d%02d%02d%02d%02d%02d", value[0], value[1], value[2], value[3],
                 value[4], value[5]);
       return SDK_PARA_ERR;
     }
@@ -80,7 +80,7 @@ int setPosDateTime(const char* date, const char* time) {
       readDigits(time, 2, 2, &value[4]) && readDigits(time, 4, 2, &value[5])) {
     result = setRtcDateTime(value);
   }
-  CAL_TRACE("setSystemDateTime(%.8s - %.6s) : %d", date ? date : "", time ? time : "", result);
+  TRACE("setSystemDateTime(%.8s - %.6s) : %d", date ? date : "", time ? time : "", result);
   return result;
 }
 
@@ -89,18 +89,18 @@ int setDateShamsi(const char* text) {
   if (!readDigits(text, 0, 4, &shamsi[0]) || !readDigits(text, 5, 2, &shamsi[1]) ||
       !readDigits(text, 8, 2, &shamsi[2]) || !readDigits(text, 11, 2, &value[3]) ||
       !readDigits(text, 14, 2, &value[4]) || !readDigits(text, 17, 2, &value[5])) {
-    CAL_TRACE("malformed date-time text");
+    TRACE("malformed date-time text");
     return SDK_PARA_ERR;
   }
   int gregorian[3] = {0};
   if (!shamsiToGregorian(shamsi, gregorian) || gregorian[0] < 2000 || gregorian[0] > 2099) {
-    CAL_TRACE("date %04d/%02d/%02d outside the clock's range", shamsi[0], shamsi[1], shamsi[2]);
+    TRACE("date %04d/%02d/%02d outside the clock's range", shamsi[0], shamsi[1], shamsi[2]);
     return SDK_PARA_ERR;
   }
   value[0] = gregorian[0] % 100;
   value[1] = gregorian[1];
   value[2] = gregorian[2];
   int result = setRtcDateTime(value);
-  CAL_TRACE("setDateShamsi(%.19s) : %d", text, result);
+  TRACE("setDateShamsi(%.19s) : %d", text, result);
   return result;
 }

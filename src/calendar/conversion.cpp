@@ -3,8 +3,8 @@
 #include "calendar/day_number.h"
 
 #include <sdk.h>
+#include "trace/trace.h"
 
-#define CAL_TRACE(...) SdkDebugTrace("Akt", "conversion.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int isGregorianLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
@@ -25,7 +25,7 @@ int gregorianToShamsi(const int* date, int* out) {
   int month = date[1], day = date[2];
   if (year < 1900 || year > 2040 || month < 1 || month > 12 || day < 1 ||
       day > calendar::gregorianMonthLength(static_cast<int>(year), month)) {
-    CAL_TRACE("gregorianToShamsi out of range: %ld/%d/%d", year, month, day);
+    TRACE("gregorianToShamsi out of range: %ld/%d/%d", year, month, day);
     return 0;
   }
   calendar::shamsiFromDayNumber(calendar::gregorianDayNumber(static_cast<int>(year), month, day),
@@ -38,7 +38,7 @@ int shamsiToGregorian(const int* date, int* out) {
   int year = date[0], month = date[1], day = date[2];
   if (year < 1300 || year > 1500 || month < 1 || month > 12 || day < 1 ||
       day > calendar::shamsiMonthLength(year, month)) {
-    CAL_TRACE("shamsiToGregorian out of range: %d/%d/%d", year, month, day);
+    TRACE("shamsiToGregorian out of range: %d/%d/%d", year, month, day);
     return 0;
   }
   calendar::gregorianFromDayNumber(calendar::shamsiDayNumber(year, month, day), &out[0], &out[1],

@@ -11,8 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include "trace/trace.h"
 
-#define CAL_TRACE(...) SdkDebugTrace("Akt", "date_text.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 
@@ -172,7 +172,7 @@ int checkTransactionDateSimple(const char* host) {
   char transaction[5] = {0};
   if (host && strnlen(host, 2) == 2) std::strncpy(transaction, host + 2, 4);
   int result = std::memcmp(transaction, current, 4);
-  CAL_TRACE("checkTransactionDateSimple::memcmp(trxDate[%s], curDate[%s]):[%d]", transaction,
+  TRACE("checkTransactionDateSimple::memcmp(trxDate[%s], curDate[%s]):[%d]", transaction,
             current, result);
   return result;
 }

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "trace/trace.h"
 
-#define MSG_TRACE(...) SdkDebugTrace("Akt", "messages.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 
@@ -35,7 +35,7 @@ int readMessageFile(const char* path, MessageEntry* table, int count) {
   std::memset(table, 0, sizeof(MessageEntry) * count);
   SdkIni* ini = sdkIniLoad(path);
   if (!ini) {
-    MSG_TRACE("cannot open %s", path);
+    TRACE("cannot open %s", path);
     return -1;
   }
   int sections = sdkIniGetSectionNum(ini);
@@ -45,7 +45,7 @@ int readMessageFile(const char* path, MessageEntry* table, int count) {
     if (sdkIniGetSectionName(ini, i, name) < 0) continue;
     int number = sectionNumber(name);
     if (number < 0 || number >= count) {
-      MSG_TRACE("%s: section [%s] ignored", path, name);
+      TRACE("%s: section [%s] ignored", path, name);
       continue;
     }
     static const char* const kKeys[2] = {"Farsi", "English"};
@@ -58,7 +58,7 @@ int readMessageFile(const char* path, MessageEntry* table, int count) {
     ++loaded;
   }
   sdkIniClose(ini);
-  MSG_TRACE("%s: %d messages", path, loaded);
+  TRACE("%s: %d messages", path, loaded);
   return 0;
 }
 
@@ -73,7 +73,7 @@ int readUiMsgFile(void) { return readMessageFile(UI_MESSAGE_FILE, uiMessages, UI
 int getUiMessageIn(int number, int language, char* out) {
   if (!out) return -1;
   if (number < 0 || number >= UI_MESSAGE_COUNT) {
-    MSG_TRACE("no UI message %d", number);
+    TRACE("no UI message %d", number);
     out[0] = '\0';
     return -1;
   }

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "core/text_field.h"
+#include "trace/trace.h"
 
 Setting setting;
 IbanInfo ibanInfo[IBAN_COUNT];
 SubsidyItem subsidyItems[SUBSIDY_COUNT];
 
-#define TRACE(...) SdkDebugTrace("Akt", "settings.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "host/bounded_text.h"
 #include "host/private_data.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "host/bounded_text.h"
 #include "host/private_data.h"
 #include "storage/database.h"
+#include "trace/trace.h"
 
-#define HOST_TRACE(...) SdkDebugTrace("Akt", "logon_merchant.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int extractLogonBit48(const char* field48) {
   readConfig();
@@ -19,19 +19,19 @@ int extractLogonBit48(const char* field48) {
     if (std::strcmp(e.tag, "ADD") == 0) {
       std::memset(config.MerchantAddress, 0, sizeof config.MerchantAddress);
       convertHostText(e.value, e.length, config.MerchantAddress, sizeof config.MerchantAddress);
-      HOST_TRACE("config.MerchantAddress: %s", config.MerchantAddress);
+      TRACE("config.MerchantAddress: %s", config.MerchantAddress);
     } else if (std::strcmp(e.tag, "MCN") == 0) {
       std::memset(config.MerchantName, 0, sizeof config.MerchantName);
       convertHostText(e.value, e.length, config.MerchantName, sizeof config.MerchantName);
-      HOST_TRACE("config.MerchantName: %s", config.MerchantName);
+      TRACE("config.MerchantName: %s", config.MerchantName);
     } else if (std::strcmp(e.tag, "MPN") == 0) {
       std::memset(config.MerchantPhone, 0, sizeof config.MerchantPhone);
       host::copyText(config.MerchantPhone, sizeof config.MerchantPhone, e.value);
-      HOST_TRACE("config.MerchantPhone: %s", config.MerchantPhone);
+      TRACE("config.MerchantPhone: %s", config.MerchantPhone);
     } else if (std::strcmp(e.tag, "SH0") == 0) {
       std::memset(config.MerchantPostalCode, 0, sizeof config.MerchantPostalCode);
       host::copyText(config.MerchantPostalCode, sizeof config.MerchantPostalCode, e.value);
-      HOST_TRACE("config.MerchantPostalCode: %s", config.MerchantPostalCode);
+      TRACE("config.MerchantPostalCode: %s", config.MerchantPostalCode);
     }
   }
   return updateConfig();

@@ -7,10 +7,10 @@
 #include "host/bounded_text.h"
 #include "host/private_data.h"
 #include "security/pinpad.h"
+#include "trace/trace.h"
 
 namespace {
 
-#define HOST_TRACE(...) SdkDebugTrace("Akt", "private_data_answers.cpp", __func__, __LINE__, __VA_ARGS__)
 
 bool isTag(const TaggedElement& e, const char* tag) { return std::memcmp(e.tag, tag, 4) == 0; }
 
@@ -41,7 +41,7 @@ void decryptVoucherPin(const TaggedElement& e, char* pin, size_t pinSize) {
     size_t length = strnlen(reinterpret_cast<char*>(clear), 16);
     host::appendText(pin, pinSize, reinterpret_cast<char*>(clear), length);
   }
-  HOST_TRACE("CHARGE_PIN[%s]", "****");
+  TRACE("CHARGE_PIN[%s]", "****");
   wipe(clear, sizeof clear);
 }
 
@@ -57,7 +57,7 @@ int extractVoucherBit48(const char* field48, char* serial, size_t serialSize, ch
       host::copyText(serial, serialSize, e.value);
     } else if (isTag(e, "EPC")) {
       if (isCryptogramHex(e)) decryptVoucherPin(e, pin, pinSize);
-      else HOST_TRACE("EPC skipped: length[%d]", e.length);
+      else TRACE("EPC skipped: length[%d]", e.length);
     } else if (isTag(e, "ERA")) {
       host::copyText(extra, extraSize, e.value);
     }
@@ -84,7 +84,7 @@ int extractLogonKeys(const char* field63, char* macKey, char* pinKey, char* data
                                                                                        : nullptr;
     if (!out) continue;
     if (!isCryptogramHex(e)) {
-      HOST_TRACE("%s skipped: length[%d]", e.tag, e.length);
+      TRACE("%s skipped: length[%d]", e.tag, e.length);
       continue;
     }
     std::memcpy(out, e.value, LOGON_KEY_HEX_LENGTH + 1);

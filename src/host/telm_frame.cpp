@@ -3,11 +3,12 @@
 
 #include "host/telm.h"
 #include "host/telm_internal.h"
+#include "trace/trace.h"
 
 int telmWriteFrame(const unsigned char* message, std::uint32_t length, unsigned char* frame,
                    std::size_t frameSize) {
   if (length > 9999 || frameSize < length + TELM_FRAME_HEADER) {
-    TELM_TRACE("frame of %u bytes does not fit %zu\r\n", length, frameSize);
+    TRACE("frame of %u bytes does not fit %zu\r\n", length, frameSize);
     return 0;
   }
   char header[TELM_FRAME_HEADER + 1];
@@ -22,19 +23,19 @@ int telmWriteFrame(const unsigned char* message, std::uint32_t length, unsigned 
 int telmReadFrame(const unsigned char* frame, int receivedLength, const unsigned char** message) {
   *message = nullptr;
   if (!frame || receivedLength < TELM_FRAME_HEADER) {
-    TELM_TRACE("frame refused: %d bytes received\r\n", receivedLength);
+    TRACE("frame refused: %d bytes received\r\n", receivedLength);
     return -1;
   }
   int length = 0;
   for (int i = 0; i < TELM_FRAME_HEADER; ++i) {
     if (frame[i] < '0' || frame[i] > '9') {
-      TELM_TRACE("frame refused: length header is not four digits\r\n");
+      TRACE("frame refused: length header is not four digits\r\n");
       return -1;
     }
     length = length * 10 + (frame[i] - '0');
   }
   if (length > TELM_MAX_MESSAGE || length > receivedLength - TELM_FRAME_HEADER) {
-    TELM_TRACE("frame refused: header says %d bytes, %d arrived, at most %d accepted\r\n", length,
+    TRACE("frame refused: header says %d bytes, %d arrived, at most %d accepted\r\n", length,
                receivedLength - TELM_FRAME_HEADER, TELM_MAX_MESSAGE);
     return -1;
   }
@@ -51,7 +52,7 @@ namespace telm {
 void traceDump(const IsoDefs& defs, const IsoMsg& msg) {
   char dump[4096];
   isoMsgDump(&defs, &msg, dump, sizeof dump);
-  TELM_TRACE("%s", dump);
+  TRACE("%s", dump);
 }
 
 }  // namespace telm

@@ -1,6 +1,7 @@
 // The driver's host operations, each forwarding to the TELM dialect.
 #include "host/host_messages.h"
 #include "host/telm_internal.h"
+#include "trace/trace.h"
 
 int getPurchaseTransaction(unsigned char* request, int requestSize) {
   return getFinantialTransactionTELM(request, requestSize);
@@ -27,11 +28,11 @@ int getLogonTransaction(unsigned char* request, int requestSize) {
   return getNetworkTransactionTELM(request, requestSize);
 }
 int getConfigTransaction(unsigned char*, int) {
-  TELM_TRACE("no configuration message in this dialect\r\n");
+  TRACE("no configuration message in this dialect\r\n");
   return 0;
 }
 int getRollRequestTransaction(unsigned char*, int) {
-  TELM_TRACE("no paper-roll message in this dialect\r\n");
+  TRACE("no paper-roll message in this dialect\r\n");
   return 0;
 }
 

@@ -7,13 +7,9 @@
 #include <cstring>
 
 #include "iso8583/iso8583.h"
+#include "trace/trace.h"
 
 namespace telm {
-
-inline const char* sourceName(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
 
 // Writes the message dump (card data already masked by the codec) to the trace.
 void traceDump(const IsoDefs& defs, const IsoMsg& msg);
@@ -32,7 +28,5 @@ struct Message {
 };
 
 }  // namespace telm
-
-#define TELM_TRACE(...) SdkDebugTrace("Akt", telm::sourceName(__FILE__), __func__, __LINE__, __VA_ARGS__)
 
 #endif

@@ -8,7 +8,8 @@
 #include "host/telm_parse.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool writeLogonKey(const LogonKey& key) {
   if (hexToBytes(key.hex, sizeof cryptogram, cryptogram) != 0) return false;
   int result = writeWorkingKeyEx(key.slot, sizeof cryptogram, cryptogram, key.kcv);
   // Only the check value identifies the key in the trace.
-  TELM_TRACE("[writeWorkingKey::%s] key[****] kcv[%02X%02X%02X] result[%d]\r\n", key.slotName,
+  TRACE("[writeWorkingKey::%s] key[****] kcv[%02X%02X%02X] result[%d]\r\n", key.slotName,
              key.kcv[0], key.kcv[1], key.kcv[2], result);
   return result == SDK_OK;
 }
@@ -54,13 +55,13 @@ void writeLogonKeys(const char* field63) {
 // The MAC of the message without its last 8 bytes must equal those bytes.
 bool macVerifies(const unsigned char* message, int length) {
   if (length < 8) {
-    TELM_TRACE("logon answer of %d bytes cannot carry a MAC\r\n", length);
+    TRACE("logon answer of %d bytes cannot carry a MAC\r\n", length);
     return false;
   }
   unsigned char mac[8];
   int result = getMac(message, length - 8, 16, mac);
   if (result != 0) {
-    TELM_TRACE("getMac failed[%d]\r\n", result);
+    TRACE("getMac failed[%d]\r\n", result);
     return false;
   }
   return std::memcmp(mac, message + length - 8, 8) == 0;
@@ -71,7 +72,7 @@ int parseLogon(const unsigned char* answer, int answerLength) {
   int length = telmReadFrame(answer, answerLength, &message);
   if (length < 8) return TELM_NO_RESPONSE;
   if (!macVerifies(message, length)) {
-    TELM_TRACE("logon answer MAC wrong\r\n");
+    TRACE("logon answer MAC wrong\r\n");
     return TELM_BAD_MAC;
   }
 
@@ -81,20 +82,20 @@ int parseLogon(const unsigned char* answer, int answerLength) {
   std::uint32_t mtiLength = 0;
   if (!telm::fieldText(m, 0, &mti, &mtiLength) || mtiLength != 4 ||
       std::memcmp(mti, TELM_MTI_LOGON_ANSWER, 4) != 0) {
-    TELM_TRACE("logon answer of type [%s]\r\n", mti ? mti : "");
+    TRACE("logon answer of type [%s]\r\n", mti ? mti : "");
     return TELM_NO_RESPONSE;
   }
 
   int result = telm::readResponseCode(m);
   if (result == TELM_NO_RESPONSE) return result;
   telm::setClockFromAnswer(m);
-  TELM_TRACE("************** parseLogon : %d\r\n", result);
+  TRACE("************** parseLogon : %d\r\n", result);
   if (result != 0) return result;
 
   const char* field = nullptr;
   std::uint32_t fieldLength = 0;
   if (telm::fieldText(m, 48, &field, &fieldLength)) {
-    TELM_TRACE("Bit48...\r\n");
+    TRACE("Bit48...\r\n");
     extractLogonBit48(field);
   }
   if (telm::fieldText(m, 63, &field, &fieldLength)) writeLogonKeys(field);
@@ -105,6 +106,6 @@ int parseLogon(const unsigned char* answer, int answerLength) {
 
 int parseLogonTransactionTELM(const unsigned char* answer, int answerLength) {
   int result = parseLogon(answer, answerLength);
-  if (result < 0) TELM_TRACE("************** parseLogon : %d\r\n", result);
+  if (result < 0) TRACE("************** parseLogon : %d\r\n", result);
   return result;
 }

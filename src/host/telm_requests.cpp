@@ -10,7 +10,8 @@
 #include "host/telm_internal.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void readClock(Prepared* p, bool record) {
 bool takeStan(Prepared* p, int mode) {
   int stan = setStanNumber(mode);
   if (stan < 0) {
-    TELM_TRACE("trace counters unreadable[%d]: no request built\r\n", stan);
+    TRACE("trace counters unreadable[%d]: no request built\r\n", stan);
     return false;
   }
   std::snprintf(p->stan, sizeof p->stan, "%06d", stan % 1000000);
@@ -145,7 +146,7 @@ int buildRequest(const Prepared& p, unsigned char* out, int outSize) {
   telm::Message m;
   for (const FieldRow& row : kRequestFields) {
     if (!setFieldValue(row.field, row.from[p.kind], p, &m.msg)) {
-      TELM_TRACE("field %d cannot be stored: no request built\r\n", row.field);
+      TRACE("field %d cannot be stored: no request built\r\n", row.field);
       return 0;
     }
   }
@@ -157,15 +158,15 @@ int buildRequest(const Prepared& p, unsigned char* out, int outSize) {
   IsoError error{};
   isoMsgSetString(64, "00000000", &m.msg);
   if (isoMsgPackEx(&m.defs, &m.msg, packed, sizeof packed, &length, &error) != ISO_OK) {
-    TELM_TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
+    TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
     return 0;
   }
   unsigned char mac[8] = {0};
   int macResult = getMac(packed, static_cast<int>(length) - 8, 16, mac);
-  if (macResult != 0) TELM_TRACE("getMac[%d]: the host will refuse this request\r\n", macResult);
+  if (macResult != 0) TRACE("getMac[%d]: the host will refuse this request\r\n", macResult);
   isoMsgSetField(64, mac, sizeof mac, &m.msg);
   if (isoMsgPackEx(&m.defs, &m.msg, packed, sizeof packed, &length, &error) != ISO_OK) {
-    TELM_TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
+    TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
     return 0;
   }
   telm::traceDump(m.defs, m.msg);
@@ -197,7 +198,7 @@ int buildFollowUp(RequestKind kind, unsigned char* out, int outSize) {
                                     sizeof p.originalData)
                   : setReverseBit48(t.Date, t.Time, t.StanNo, appVersionId, p.originalData,
                                     sizeof p.originalData);
-  if (built != 0) TELM_TRACE("field 48 of the original transaction was cut\r\n");
+  if (built != 0) TRACE("field 48 of the original transaction was cut\r\n");
   return buildRequest(p, out, outSize);
 }
 
@@ -205,25 +206,25 @@ int buildFollowUp(RequestKind kind, unsigned char* out, int outSize) {
 
 int getFinantialTransactionTELM(unsigned char* request, int requestSize) {
   int length = buildCardRequest(kFinancial, request, requestSize);
-  TELM_TRACE("getFinantialTransactionTELM length[%d]\r\n", length);
+  TRACE("getFinantialTransactionTELM length[%d]\r\n", length);
   return length;
 }
 
 int getBalanceTransactionTELM(unsigned char* request, int requestSize) {
   int length = buildCardRequest(kBalance, request, requestSize);
-  TELM_TRACE("getBalanceTransactionTELM length[%d]\r\n", length);
+  TRACE("getBalanceTransactionTELM length[%d]\r\n", length);
   return length;
 }
 
 int getApproveTransactionTELM(unsigned char* request, int requestSize) {
   int length = buildFollowUp(kAdvice, request, requestSize);
-  TELM_TRACE("getApproveTransactionTELM length[%d]\r\n", length);
+  TRACE("getApproveTransactionTELM length[%d]\r\n", length);
   return length;
 }
 
 int getReverseTransactionTELM(unsigned char* request, int requestSize) {
   int length = buildFollowUp(kReversal, request, requestSize);
-  TELM_TRACE("getReverseTransactionTELM length[%d]\r\n", length);
+  TRACE("getReverseTransactionTELM length[%d]\r\n", length);
   return length;
 }
 
@@ -232,6 +233,6 @@ int getNetworkTransactionTELM(unsigned char* request, int requestSize) {
   p.kind = kLogon;
   readClock(&p, false);
   int length = takeStan(&p, 0) ? buildRequest(p, request, requestSize) : 0;
-  TELM_TRACE("getNetworkTransactionTELM length[%d]\r\n", length);
+  TRACE("getNetworkTransactionTELM length[%d]\r\n", length);
   return length;
 }

@@ -10,7 +10,8 @@
 #include "host/telm_parse.h"
 #include "iso8583/text_helpers.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
 
 namespace telm {
 
@@ -22,7 +23,7 @@ bool unpackAnswer(const unsigned char* answer, int answerLength, Message* m) {
   IsoError error{};
   if (isoMsgUnpackEx(&m->defs, message, static_cast<std::uint32_t>(length), &m->msg, &error) !=
       ISO_OK) {
-    TELM_TRACE("answer unpacked partly: field %d: %s\r\n", error.field, error.reason);
+    TRACE("answer unpacked partly: field %d: %s\r\n", error.field, error.reason);
   }
   traceDump(m->defs, m->msg);
   return true;
@@ -43,7 +44,7 @@ int readResponseCode(const Message& m) {
   setField(currentTransaction.ResponseCode, code);
   // A code without a single digit is no response code: reading it as 0 would approve it.
   if (code[0] == '\0') {
-    TELM_TRACE("field 39 holds no digit\r\n");
+    TRACE("field 39 holds no digit\r\n");
     return TELM_NO_RESPONSE;
   }
   return std::atoi(currentTransaction.ResponseCode);
@@ -59,7 +60,7 @@ void setClockFromAnswer(const Message& m) {
   copyField(timeText, sizeof timeText, time, timeLength < 6 ? timeLength : 6);
   copyField(dateText, sizeof dateText, date, dateLength < 8 ? dateLength : 8);
   int result = setPosDateTime(dateText, timeText);
-  TELM_TRACE("setPosDateTime[%s][%s] result[%d]\r\n", dateText, timeText, result);
+  TRACE("setPosDateTime[%s][%s] result[%d]\r\n", dateText, timeText, result);
 }
 
 }  // namespace telm
@@ -86,7 +87,7 @@ void readBalances(const Message& m) {
     copyField(part, sizeof part, value + 13, length - 13 < 12 ? length - 13 : 12);
     removeLeadingZeros(part, t.BalanceAvailable, sizeof t.BalanceAvailable);
   }
-  TELM_TRACE("balance : %s, Balance : %s\r\n", t.Balance, t.BalanceAvailable);
+  TRACE("balance : %s, Balance : %s\r\n", t.Balance, t.BalanceAvailable);
 }
 
 void readExtra(Extra extra, const Message& m) {
@@ -138,7 +139,7 @@ int parseCardAnswer(const char* name, Extra extra, const unsigned char* answer, 
   } else {
     currentTransaction.ResponseCode[0] = '\0';
   }
-  TELM_TRACE("************** %s : %d\r\n", name, result);
+  TRACE("************** %s : %d\r\n", name, result);
   return result;
 }
 
@@ -151,7 +152,7 @@ int parseFollowUpAnswer(const char* name, const unsigned char* answer, int answe
   } else {
     currentTransaction.ResponseCode[0] = '\0';
   }
-  TELM_TRACE("************** %s : %d\r\n", name, result);
+  TRACE("************** %s : %d\r\n", name, result);
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include "iso8583/iso8583.h"
 #include "iso8583/iso_internal.h"
 #include "sdk.h"
+#include "trace/trace.h"
 
 using iso_internal::report;
 
@@ -175,7 +176,7 @@ int isoMsgPackEx(const IsoDefs* defs, const IsoMsg* msg, unsigned char* buffer,
   IsoError* why = error != nullptr ? error : &local;
   int result = packMessage(defs, msg, buffer, bufferSize, outLength, why);
   if (result != ISO_OK) {
-    SdkDebugTrace("Akt", "iso_pack.cpp", __func__, __LINE__, "result %d, field %d: %s", result,
+    TRACE("result %d, field %d: %s", result,
                   why->field, why->reason);
   }
   return result;

@@ -5,6 +5,7 @@
 #include "iso8583/iso8583.h"
 #include "iso8583/iso_internal.h"
 #include "sdk.h"
+#include "trace/trace.h"
 
 using iso_internal::report;
 
@@ -189,7 +190,7 @@ int isoMsgUnpackEx(const IsoDefs* defs, const unsigned char* bytes, std::uint32_
   IsoError* why = error != nullptr ? error : &local;
   int result = unpackMessage(defs, bytes, length, msg, why);
   if (result != ISO_OK) {
-    SdkDebugTrace("Akt", "iso_unpack.cpp", __func__, __LINE__, "result %d, field %d: %s", result,
+    TRACE("result %d, field %d: %s", result,
                   why->field, why->reason);
   }
   return result;

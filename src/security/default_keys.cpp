@@ -7,7 +7,7 @@
 
 #include "security/builtin_keys.h"
 #include "security/pinpad.h"
-#include "security/trace.h"
+#include "trace/trace.h"
 #include "security/wipe.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr int kStartupPauseMs = 100;
 
 int generateDefaultKeys(const char* serialNumber, unsigned char* keyA, unsigned char* keyB) {
   const char* serial = serialNumber ? serialNumber : "";
-  SECURITY_TRACE("pos_serial_number : %s \r\n", serial);
+  TRACE("pos_serial_number : %s \r\n", serial);
 
   unsigned char block[16] = {0};
   int length = static_cast<int>(std::strlen(serial));
@@ -34,7 +34,7 @@ int generateDefaultKeys(const char* serialNumber, unsigned char* keyA, unsigned 
     keyA[i] = keyA[i + 8] = digest[2 * i];
     keyB[i] = keyB[i + 8] = digest[2 * i + 1];
   }
-  SECURITY_TRACE("master/MAC key [****] PIN/data key [****]");
+  TRACE("master/MAC key [****] PIN/data key [****]");
   security::wipe(mixed, sizeof mixed);
   security::wipe(digest, sizeof digest);
   return 0;
@@ -45,14 +45,14 @@ int checkForceLogon() {
   int result = sdkPEDWkDes(PIN_INDEX, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT,
                            security::kForceLogonTestBlock, out);
   if (result != SDK_OK) {
-    SECURITY_TRACE("\r\n ********* checkForceLogon [%d] ********* \r\n", 1);
+    TRACE("\r\n ********* checkForceLogon [%d] ********* \r\n", 1);
     return 1;
   }
-  sdkDebugTraceHex("Akt", "[checkForceLogon::DES]", out, sizeof out);
+  TRACE_HEX("[checkForceLogon::DES]", out, sizeof out);
   int differs = std::memcmp(out, security::kForceLogonExpected, sizeof out);
-  SECURITY_TRACE("\r\n ********* checkForceLogon::memcmp [%d] ********* \r\n", differs);
+  TRACE("\r\n ********* checkForceLogon::memcmp [%d] ********* \r\n", differs);
   int force = differs == 0 ? 1 : 0;
-  SECURITY_TRACE("\r\n ********* checkForceLogon [%d] ********* \r\n", force);
+  TRACE("\r\n ********* checkForceLogon [%d] ********* \r\n", force);
   return force;
 }
 
@@ -61,5 +61,5 @@ void writeStartupDefaultKeys() {
   sdkmSleep(kStartupPauseMs);
   int aes = sdkAesUpdateTmk(AES_TMK_IDX, 0, security::kStartupAesKey, 4000);
   sdkmSleep(kStartupPauseMs);
-  SECURITY_TRACE("default keys: PSK[%d] AES TMK[%d]", psk, aes);
+  TRACE("default keys: PSK[%d] AES TMK[%d]", psk, aes);
 }

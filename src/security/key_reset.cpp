@@ -6,7 +6,7 @@
 
 #include "security/builtin_keys.h"
 #include "security/pinpad.h"
-#include "security/trace.h"
+#include "trace/trace.h"
 #include "security/wipe.h"
 #include "storage/database.h"
 
@@ -27,22 +27,22 @@ int clearKeys(int keepMaster) {
   int result = SDK_OK;
   if (!keepMaster) {
     result = writeMasterKey(MASTER_INDEX, 16, security::kClearingKey);
-    SECURITY_TRACE("clearKeys::writeMasterKey[%d]", result);
+    TRACE("clearKeys::writeMasterKey[%d]", result);
   }
   // The working slots must hold the clearing key itself (that is what checkForceLogon looks for),
   // whatever master key is in slot 0, so the clearing key is sent as its cryptogram under it.
   unsigned char cryptogram[16];
   int encrypted = encryptUnderMaster(security::kClearingKey, cryptogram);
   if (encrypted != SDK_OK) {
-    SECURITY_TRACE("clearKeys::calcDesTMK[%d]", encrypted);
+    TRACE("clearKeys::calcDesTMK[%d]", encrypted);
     return encrypted;
   }
   result = writeWorkingKeyEx(PIN_INDEX, 16, cryptogram, config.PinKeyKcv);
-  SECURITY_TRACE("clearKeys::writeWorkingKey[PIN_INDEX][%d]", result);
+  TRACE("clearKeys::writeWorkingKey[PIN_INDEX][%d]", result);
   result = writeWorkingKeyEx(MAC_INDEX, 16, cryptogram, config.MacKeyKcv);
-  SECURITY_TRACE("clearKeys::writeWorkingKey[MAC_INDEX][%d]", result);
+  TRACE("clearKeys::writeWorkingKey[MAC_INDEX][%d]", result);
   result = writeWorkingKeyEx(DTK_INDEX, 16, cryptogram, config.DataKeyKcv);
-  SECURITY_TRACE("clearKeys::writeWorkingKey[DTK_INDEX][%d]", result);
+  TRACE("clearKeys::writeWorkingKey[DTK_INDEX][%d]", result);
   generateKCV(0, MASTER_INDEX, config.MasterKeyKcv);
   updateConfig();
   return result;
@@ -56,23 +56,23 @@ int injectMasterKeyFormulla() {
   generateDefaultKeys(serial, keyA, keyB);
 
   int result = writeMasterKey(MASTER_INDEX, 16, keyA);
-  SECURITY_TRACE("\r\n writeMasterKey  [%d] \r\n", result);
+  TRACE("\r\n writeMasterKey  [%d] \r\n", result);
   if (result == SDK_OK) {
     generateKCV(0, MASTER_INDEX, config.MasterKeyKcv);
     result = encryptUnderMaster(keyA, cryptogram);  // the MAC key equals A
   }
   if (result == SDK_OK) {
     result = writeWorkingKeyEx(MAC_INDEX, 16, cryptogram, config.MacKeyKcv);
-    SECURITY_TRACE(" \r\n writeMacKey  [%d]\r\n", result);
+    TRACE(" \r\n writeMacKey  [%d]\r\n", result);
   }
   if (result == SDK_OK) {
     result = writeWorkingKeyEx(PIN_INDEX, 16, keyB, config.PinKeyKcv);
-    SECURITY_TRACE("\r\n writePinKey  [%d] \r\n", result);
+    TRACE("\r\n writePinKey  [%d] \r\n", result);
   }
   if (result == SDK_OK) {
     const unsigned char zeros[16] = {0};
     result = writeWorkingKeyEx(DTK_INDEX, 16, zeros, config.DataKeyKcv);
-    SECURITY_TRACE("\r\n writeAccKey =  [%d] \r\n", result);
+    TRACE("\r\n writeAccKey =  [%d] \r\n", result);
   }
   security::wipe(keyA, sizeof keyA);
   security::wipe(keyB, sizeof keyB);

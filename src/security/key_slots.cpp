@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "security/pinpad.h"
-#include "security/trace.h"
+#include "trace/trace.h"
 
 namespace {
 constexpr int kTmkTimeoutMs = 4000;
@@ -19,14 +19,14 @@ int desKeyType(int keyLength) { return keyLength == 8 ? SDK_PED_DES_SINGLE : SDK
 int writeMasterKey(int slot, int keyLength, const unsigned char* key) {
   int result = sdkPEDUpdateTmk(slot, desKeyType(keyLength), key, kTmkTimeoutMs);
   sdkmSleep(kPauseAfterWriteMs);
-  SECURITY_TRACE("writeMasterKey slot[%d] length[%d] key[****] result[%d]", slot, keyLength, result);
+  TRACE("writeMasterKey slot[%d] length[%d] key[****] result[%d]", slot, keyLength, result);
   return result;
 }
 
 int writeAesMasterKey(int slot, const unsigned char* key) {
   int result = sdkAesUpdateTmk(slot, 0, key, kTmkTimeoutMs);
   sdkmSleep(kPauseAfterWriteMs);
-  SECURITY_TRACE("writeAesMasterKey slot[%d] key[****] result[%d]", slot, result);
+  TRACE("writeAesMasterKey slot[%d] key[****] result[%d]", slot, result);
   return result;
 }
 
@@ -43,7 +43,7 @@ int writeWorkingKeyEx(int slot, int keyLength, const unsigned char* cryptogram, 
   int result = sdkPEDUpdateWk(&record, 1, kWkTimeoutMs, kWkCheckLength);
   sdkmSleep(kPauseAfterWriteMs);
   if (result == SDK_OK && kcv) std::memcpy(kcv, record.checkValue, KCV_LENGTH);
-  SECURITY_TRACE("writeWorkingKeyEx slot[%d] length[%d] kcv[%02X%02X%02X] result[%d]", slot,
+  TRACE("writeWorkingKeyEx slot[%d] length[%d] kcv[%02X%02X%02X] result[%d]", slot,
                  keyLength, record.checkValue[0], record.checkValue[1], record.checkValue[2],
                  result);
   std::memset(&record, 0, sizeof record);
@@ -57,7 +57,7 @@ int calcDesTMK(int slot, int keyType, int direction, const unsigned char* in, un
 int getMac(const unsigned char* data, int length, int macKeyLength, unsigned char* mac) {
   int keyType = macKeyLength == 8 ? SDK_PED_DES_SINGLE : SDK_PED_DES_TRIPLE;
   int result = sdkPEDCalcMac(MAC_INDEX, SDK_PED_MAC_RETAIL, keyType, data, length, mac);
-  SECURITY_TRACE("getMac length[%d] result[%d]", length, result);
+  TRACE("getMac length[%d] result[%d]", length, result);
   return result == SDK_OK ? 0 : result;
 }
 
@@ -69,11 +69,11 @@ int generateKCV(int kind, int slot, unsigned char* kcv) {
   int result;
   if (kind == 0) {
     result = calcDesTMK(slot, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, zeros, cipher);
-    SECURITY_TRACE("generateKCV::calcDesTMK[SDK_PED_DES_TRIPLE][SDK_PED_ENCRYPT]keyIndex[%d]result[%d]",
+    TRACE("generateKCV::calcDesTMK[SDK_PED_DES_TRIPLE][SDK_PED_ENCRYPT]keyIndex[%d]result[%d]",
                    slot, result);
   } else if (kind == 1) {
     result = sdkPEDWkDes(slot, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, zeros, cipher);
-    SECURITY_TRACE("generateKCV::calcDesWK[SDK_PED_DES_TRIPLE][SDK_PED_ENCRYPT]keyIndex[%d]result[%d]",
+    TRACE("generateKCV::calcDesWK[SDK_PED_DES_TRIPLE][SDK_PED_ENCRYPT]keyIndex[%d]result[%d]",
                    slot, result);
   } else {
     return -1;

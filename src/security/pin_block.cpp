@@ -7,7 +7,7 @@
 
 #include "iso8583/iso8583.h"
 #include "security/pinpad.h"
-#include "security/trace.h"
+#include "trace/trace.h"
 #include "security/wipe.h"
 
 namespace {
@@ -58,11 +58,11 @@ int formatPinBlock(const char* pan, int panLength, const char* pin, unsigned cha
 int getPinBlock(const char* pan, int panLength, const char* pin, unsigned char* pinBlock) {
   unsigned char clear[8];
   if (formatPinBlock(pan, panLength, pin, clear) != 0) {
-    SECURITY_TRACE("getPinBlock refused: PAN length[%d]", panLength);
+    TRACE("getPinBlock refused: PAN length[%d]", panLength);
     return -1;
   }
   int result = sdkPEDWkDes(PIN_INDEX, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, clear, pinBlock);
   security::wipe(clear, sizeof clear);
-  SECURITY_TRACE("getPinBlock PIN[****] result[%d]", result);
+  TRACE("getPinBlock PIN[****] result[%d]", result);
   return result;
 }

@@ -1,10 +1,10 @@
 // The merchant configuration row (Config_T), bound to config.
 #include "storage/database.h"
-#include "storage/storage_trace.h"
+#include "trace/trace.h"
 
 int readConfig() {
   int result = sdkDbGetRecordByIndex(CONFIG_TABLE, 0, &configTableDef);
-  STORAGE_TRACE("readConfig result[%d] TerminalNo[%s] MerchantNo[%s]\r\n", result, config.TerminalNo,
+  TRACE("readConfig result[%d] TerminalNo[%s] MerchantNo[%s]\r\n", result, config.TerminalNo,
                 config.MerchantNo);
   return result;
 }
@@ -20,15 +20,17 @@ int updateConfig() {
     config.ID = 1;
     result = sdkDbUpdateRecord(&configTableDef);
   }
-  STORAGE_TRACE("updateConfig rows[%d] result[%d]\r\n", count, result);
+  TRACE("updateConfig rows[%d] result[%d]\r\n", count, result);
   return result;
 }
 
 int removeConfig() {
   if (sdkDbDeleteAllRecords(CONFIG_TABLE) != SDK_DB_OK) {
-    STORAGE_TRACE("removeConfig Failed\r\n\r\n");
+    TRACE("removeConfig Failed\r\n\r\n");
     return -1;
   }
-  STORAGE_TRACE("removeConfig Succeed\r\n\r\n");
+  TRACE("removeConfig Succeed\r\n\r\n");
   return 1;
 }
+
+bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }

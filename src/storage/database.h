@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-#include "transaction/transaction_record.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
 
 #define DB_SCHEMA_VERSION "V20220702004"
 #define TRANSACTION_TABLE "Transaction_T"
@@ -22,37 +23,6 @@
 // The most transactions a date-range query returns.
 #define MAX_REPORT_TRX 1024
 
-// Terminal and merchant identity, merchant texts and key check values: the one row of Config_T.
-struct ConfigRecord {
-  int32_t ID;
-  char TerminalNo[16];
-  char MerchantNo[32];
-  char MerchantName[128];
-  char MerchantNameEn[128];    // stored as raw bytes
-  char MerchantAddress[256];
-  char MerchantPhone[32];
-  char MerchantPostalCode[32];
-  char MerchantBankName[128];
-  char MerchantMainIBAN[64];
-  char MerchantSwDt[128];
-  char MerchantMessage[128];
-  char SelectedAccountIBAN[64];
-  unsigned char MasterKeyKcv[4];
-  unsigned char MacKeyKcv[4];
-  unsigned char PinKeyKcv[4];
-  unsigned char DataKeyKcv[4];  // check value of the data key; kept in memory only, no column
-};
-extern ConfigRecord config;
-
-// The batch and trace-number counters: the one row of TurnRow_T. Six decimal digits each.
-struct TurnRowRecord {
-  int32_t ID;
-  char BachNo[7];
-  char StanNo[7];          // the STAN of the transaction in work
-  char LastStanNo[7];      // STAN of the last successful exchange
-  char OriginalStanNo[7];  // STAN kept for a later reference
-};
-extern TurnRowRecord turnRow;
 
 // The table definitions handed to the SDK.
 extern SdkDbTable transactionTableDef;
@@ -99,6 +69,8 @@ int deleteAllTransactions();          // 1 or -1
 int readConfig();
 int updateConfig();    // inserts the row the first time, updates it afterwards
 int removeConfig();    // 1 or -1
+// Whether the terminal has its terminal and merchant numbers.
+bool isConfigDone();
 
 // Trace numbering. mode 0 takes a new STAN, mode 10 keeps the current one, any other mode takes
 // a new one and keeps it as OriginalStanNo. Returns the STAN (1 for the very first), -1 when the

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "storage/database.h"
-#include "storage/storage_trace.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ int loadTurnRow() {
     turnRow = TurnRowRecord{};
     return 0;
   }
-  STORAGE_TRACE("sdkDbGetRecordByIndex[%s] failed[%d]\r\n", TURN_ROW_TABLE, result);
+  TRACE("sdkDbGetRecordByIndex[%s] failed[%d]\r\n", TURN_ROW_TABLE, result);
   return -1;
 }
 
 // Stores the counters: a new row the first time, else the loaded one.
 int storeTurnRow(bool haveRow) {
   int result = haveRow ? sdkDbUpdateRecord(&turnRowTableDef) : sdkDbInsertRecord(&turnRowTableDef);
-  STORAGE_TRACE("TurnRow BachNo[%s]StanNo[%s]LastStanNo[%s]OriginalStanNo[%s] result[%d]\r\n",
+  TRACE("TurnRow BachNo[%s]StanNo[%s]LastStanNo[%s]OriginalStanNo[%s] result[%d]\r\n",
                 turnRow.BachNo, turnRow.StanNo, turnRow.LastStanNo, turnRow.OriginalStanNo, result);
   return result;
 }

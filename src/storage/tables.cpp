@@ -2,9 +2,6 @@
 // no column 6, and MerchantNameEn is column 16 although it sits after MerchantName.
 #include "storage/database.h"
 
-ConfigRecord config;
-TurnRowRecord turnRow;
-
 #define TEXT_COLUMN(no, rec, field) {no, #field, SDK_DB_TYPE_TEXT, 0, 0, (rec).field, sizeof((rec).field)}
 #define BYTES_COLUMN(no, rec, field) {no, #field, SDK_DB_TYPE_BYTES, 0, 0, (rec).field, sizeof((rec).field)}
 #define INT_COLUMN(no, rec, field, type) {no, #field, type, 0, 0, &(rec).field, 0}

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "storage/database.h"
-#include "storage/storage_trace.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ int deleteById(int32_t id) {
 // Loads row index into currentTransaction and deletes it.
 int deleteAt(int index) {
   if (sdkDbGetRecordByIndex(TRANSACTION_TABLE, index, &transactionTableDef) != SDK_DB_OK) {
-    STORAGE_TRACE("sdkDbGetRecordByIndex Failed\r\n");
+    TRACE("sdkDbGetRecordByIndex Failed\r\n");
     return -1;
   }
   if (deleteTransaction(&currentTransaction) != 1) {
-    STORAGE_TRACE("deleteTransaction Failed\r\n");
+    TRACE("deleteTransaction Failed\r\n");
     return -1;
   }
   return 1;
@@ -47,32 +47,32 @@ int deleteAt(int index) {
 int loadDb(int newDb) {
   char dir[256] = {0};
   sdkSysGetCurAppDir(dir);
-  STORAGE_TRACE("AppDir[%s]\r\n", dir);
+  TRACE("AppDir[%s]\r\n", dir);
   char command[300];
   int result = 11;
   if (newDb != 0) {
     std::snprintf(command, sizeof command, "rm %sDataBase.db", dir);
     sdkSysCmd(command, &result);
-    STORAGE_TRACE("[%s] result[%d]\r\n", command, result);
+    TRACE("[%s] result[%d]\r\n", command, result);
   }
   int opened = sdkDbOpen();
   if (opened != SDK_DB_OK) {
-    STORAGE_TRACE("sdkDbOpen failed[%d]\r\n", opened);
+    TRACE("sdkDbOpen failed[%d]\r\n", opened);
     std::snprintf(command, sizeof command, "mkdir %s", dir);
     result = 11;
     sdkSysCmd(command, &result);
     opened = sdkDbOpen();
-    STORAGE_TRACE("[%s] result[%d] sdkDbOpen[%d]\r\n", command, result, opened);
+    TRACE("[%s] result[%d] sdkDbOpen[%d]\r\n", command, result, opened);
   }
   int created = sdkDbCreateTable(&transactionTableDef);
-  STORAGE_TRACE("sdkDbCreateTable[%s][%d]\r\n", TRANSACTION_TABLE, created);
+  TRACE("sdkDbCreateTable[%s][%d]\r\n", TRANSACTION_TABLE, created);
   created = sdkDbCreateTable(&turnRowTableDef);
-  STORAGE_TRACE("sdkDbCreateTable[%s][%d]\r\n", TURN_ROW_TABLE, created);
+  TRACE("sdkDbCreateTable[%s][%d]\r\n", TURN_ROW_TABLE, created);
   created = sdkDbCreateTable(&configTableDef);
-  STORAGE_TRACE("sdkDbCreateTable[%s][%d]\r\n", CONFIG_TABLE, created);
+  TRACE("sdkDbCreateTable[%s][%d]\r\n", CONFIG_TABLE, created);
   if (sdkDbCheckUpdate(DB_SCHEMA_VERSION, &transactionTableDef) == 1) {
     int updated = sdkDbUpdateTable(&transactionTableDef);
-    STORAGE_TRACE("sdkDbUpdateTable[%s][%d]\r\n", TRANSACTION_TABLE, updated);
+    TRACE("sdkDbUpdateTable[%s][%d]\r\n", TRANSACTION_TABLE, updated);
   }
   sdkDbUpdateVersion(DB_SCHEMA_VERSION);
   return created;
@@ -85,20 +85,20 @@ int insertTransaction() {
     int count = sdkDbGetRecordTotalNum(TRANSACTION_TABLE, nullptr, 0);
     sdkDbGetRecordByIndex(TRANSACTION_TABLE, count - 1, &transactionTableDef);
   }
-  STORAGE_TRACE("sdkDbInsertRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
+  TRACE("sdkDbInsertRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
   return result;
 }
 
 int updateTransaction() {
   int result = sdkDbUpdateRecord(&transactionTableDef);
-  STORAGE_TRACE("sdkDbUpdateRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
+  TRACE("sdkDbUpdateRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
   return result;
 }
 
 int findTransactionByRrn(const char* rrn, int length) {
   std::string value = padLeftZeros(rrn, length, 12);
   int result = findBy(13, value);
-  STORAGE_TRACE("findTransactionByRrn[%s]result[%d]::%s\r\n", value.c_str(), result,
+  TRACE("findTransactionByRrn[%s]result[%d]::%s\r\n", value.c_str(), result,
                 transactionText(currentTransaction).c_str());
   return result;
 }
@@ -106,7 +106,7 @@ int findTransactionByRrn(const char* rrn, int length) {
 int findTransactionByStan(const char* stan, int length) {
   std::string value = padLeftZeros(stan, length, 6);
   int result = findBy(11, value);
-  STORAGE_TRACE("findTransactionByStan[%s]result[%d]::%s\r\n", value.c_str(), result,
+  TRACE("findTransactionByStan[%s]result[%d]::%s\r\n", value.c_str(), result,
                 transactionText(currentTransaction).c_str());
   return result;
 }
@@ -116,7 +116,7 @@ int getLastTransaction() {
   if (count < 0) return -1;
   // With no rows this asks for index -1, which the SDK refuses.
   int result = sdkDbGetRecordByIndex(TRANSACTION_TABLE, count - 1, &transactionTableDef);
-  STORAGE_TRACE("getLastTransaction::index[%d]result[%d]::%s\r\n", count - 1, result,
+  TRACE("getLastTransaction::index[%d]result[%d]::%s\r\n", count - 1, result,
                 transactionText(currentTransaction).c_str());
   return result;
 }
@@ -126,7 +126,7 @@ int readLastSucceedTransactionRecord() {
   int count = getTransactionCount();
   for (int i = count - 1; i >= 0; --i) {
     if (sdkDbGetRecordByIndex(TRANSACTION_TABLE, i, &transactionTableDef) != SDK_DB_OK) {
-      STORAGE_TRACE("readLastTransactionRecord FAILED\r\n");
+      TRACE("readLastTransactionRecord FAILED\r\n");
       return -1;
     }
     if (currentTransaction.Status == TS_REQUEST_SUCCEED_FINALIZED) return 1;
@@ -137,7 +137,7 @@ int readLastSucceedTransactionRecord() {
 int recordGetNum(const char* tableName) {
   int count = sdkDbGetRecordTotalNum(tableName, nullptr, 0);
   if (count < 0) {
-    STORAGE_TRACE("RecordGetNum[%s] Failed[%d]\r\n", tableName ? tableName : "", count);
+    TRACE("RecordGetNum[%s] Failed[%d]\r\n", tableName ? tableName : "", count);
     return -1;
   }
   return count;
@@ -150,7 +150,7 @@ int recordGetNumEx(const SdkDbTable* definition, const DbCondition* conditions, 
   if (!definition || buildDbConditions(definition, conditions, count, built) != 0) return -1;
   int n = sdkDbGetRecordTotalNum(definition->tableName, built, count);
   if (n < 0) {
-    STORAGE_TRACE("sdkDbGetRecordTotal fail\r\n");
+    TRACE("sdkDbGetRecordTotal fail\r\n");
     return -1;
   }
   return n;
@@ -160,7 +160,7 @@ int getTransactions(const char* fromDateTime, const char* toDateTime, Transactio
   if (!fromDateTime || !toDateTime || !out) return 0;
   const DbCondition range[2] = {{10, SDK_DB_NOT_BEFORE, fromDateTime}, {10, SDK_DB_NOT_AFTER, toDateTime}};
   int n = recordGetNumEx(&transactionTableDef, range, 2);
-  STORAGE_TRACE("getTransactions::recordGetNumEx::cnt[%d]MAX_REPORT_TRX[%d]\r\n", n, MAX_REPORT_TRX);
+  TRACE("getTransactions::recordGetNumEx::cnt[%d]MAX_REPORT_TRX[%d]\r\n", n, MAX_REPORT_TRX);
   SdkDbCondition built[2];
   if (n <= 0 || buildDbConditions(&transactionTableDef, range, 2, built) != 0) return 0;
   int copied = 0;
@@ -175,7 +175,7 @@ int deleteTransaction(const TransactionRecord* record) {
   if (!record) return -4;
   if (record != &currentTransaction) currentTransaction = *record;
   if (deleteById(currentTransaction.ID) != SDK_DB_OK) {
-    STORAGE_TRACE("RecordInit fail\r\n");
+    TRACE("RecordInit fail\r\n");
     return -1;
   }
   return 1;
@@ -195,15 +195,15 @@ int deleteLastTransaction() {
   if (count == 0) return 1;
   if (count < 0) return -1;
   if (deleteAt(count - 1) != 1) return -1;
-  STORAGE_TRACE("deleteTransaction Succeed\r\n");
+  TRACE("deleteTransaction Succeed\r\n");
   return 1;
 }
 
 int deleteAllTransactions() {
   if (sdkDbDeleteAllRecords(TRANSACTION_TABLE) != SDK_DB_OK) {
-    STORAGE_TRACE("deleteAllTransactions Failed\r\n\r\n");
+    TRACE("deleteAllTransactions Failed\r\n\r\n");
     return -1;
   }
-  STORAGE_TRACE("deleteAllTransactions Succeed\r\n\r\n");
+  TRACE("deleteAllTransactions Succeed\r\n\r\n");
   return 1;
 }

@@ -3,8 +3,8 @@
 #include <sdk.h>
 
 #include <cstring>
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "card_reader.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 constexpr size_t kCardDigits = 16;

@@ -11,8 +11,8 @@
 #include "core/settings.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "dialogs_edit.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "iso8583/text_helpers.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "dialogs_input.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/messages.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "menu_engine.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "ui/menu.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "menu_tables.cpp", __func__, __LINE__, __VA_ARGS__)
 
 MenuItem mainMenuItems[MAIN_MENU_COUNT];
 MenuItem merchantMenuItems[MERCHANT_MENU_COUNT];

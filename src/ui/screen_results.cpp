@@ -8,12 +8,11 @@
 
 #include "core/messages.h"
 #include "calendar/calendar.h"
-#include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
 #include "ui/issuers.h"
 #include "ui/screen.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "screen_results.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

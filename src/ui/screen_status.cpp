@@ -12,8 +12,8 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "screen_status.cpp", __func__, __LINE__, __VA_ARGS__)
 
 namespace {
 

@@ -22,6 +22,12 @@ std::string& nextJournalMode() {
   return mode;
 }
 
+// Empty: SQLite's default VFS.
+std::string& vfsForOpen() {
+  static std::string name;
+  return name;
+}
+
 void closeLocked(Connection& c) {
   if (!c.handle) return;
   dropStatements(c);
@@ -56,7 +62,7 @@ Connection& connection() {
 }
 
 void traceError(Connection& c, const char* operation, const std::string& detail) {
-  SdkDebugTrace("SDKDB", "db", operation, __LINE__, "%s failed: %s %s", operation,
+  SdkDebugTrace("DB", "connection.cpp", operation, __LINE__, "%s failed: %s %s", operation,
                 c.handle ? sqlite3_errmsg(c.handle) : "database not open", detail.c_str());
 }
 
@@ -80,7 +86,7 @@ bool execute(Connection& c, const std::string& sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(c.handle, sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    SdkDebugTrace("SDKDB", "db", "execute", __LINE__, "[%s] failed: %s", sql.c_str(),
+    SdkDebugTrace("DB", "connection.cpp", "execute", __LINE__, "[%s] failed: %s", sql.c_str(),
                   message ? message : sqlite3_errstr(rc));
   }
   sqlite3_free(message);
@@ -105,9 +111,11 @@ int openFile(const std::string& hostPath, bool readOnly) {
   closeLocked(c);
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::string& vfs = vfsForOpen();
+  int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX,
+                           vfs.empty() ? nullptr : vfs.c_str());
   if (rc != SQLITE_OK) {
-    SdkDebugTrace("SDKDB", "db", "open", __LINE__, "open [%s] failed: %s", hostPath.c_str(),
+    SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "open [%s] failed: %s", hostPath.c_str(),
                   handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
     sqlite3_close_v2(handle);
     return SDK_ERR;
@@ -124,7 +132,7 @@ int openFile(const std::string& hostPath, bool readOnly) {
     bool ok = sqlite3_strnicmp(got.c_str(), wanted.c_str(), static_cast<int>(wanted.size()) + 1) == 0;
     ok = ok && execute(c, "PRAGMA synchronous=FULL");
     if (!ok) {
-      SdkDebugTrace("SDKDB", "db", "open", __LINE__, "[%s] journal mode [%s] refused: %s",
+      SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "[%s] journal mode [%s] refused: %s",
                     hostPath.c_str(), wanted.c_str(), got.c_str());
       closeLocked(c);
       return SDK_ERR;
@@ -161,6 +169,8 @@ std::string journalMode() {
 }
 
 void setJournalModeForNextOpen(const std::string& mode) { nextJournalMode() = mode; }
+
+void setVfsForOpen(const std::string& name) { vfsForOpen() = name; }
 
 int versionStamp(const std::string& version) {
   // FNV-1a folded to 31 bits: the file's user_version holds a positive 32-bit integer.

@@ -41,7 +41,7 @@
 #include "storage/database.h"
 #include "tagged.h"
 #include "terminal_root.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace acqtest {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/idle_rules.h"
+#include "app/idle_rules.h"
 
 namespace {
 

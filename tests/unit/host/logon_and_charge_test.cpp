@@ -9,7 +9,7 @@
 #include "host/private_data.h"
 #include "storage/database.h"
 #include "terminal_root.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 TEST(LogonAnswer, MerchantDataIsConvertedCutAndSaved) {
   paytest::terminalRoot();

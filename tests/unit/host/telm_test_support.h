@@ -22,7 +22,7 @@
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "terminal_root.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace telmtest {
 

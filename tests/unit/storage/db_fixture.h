@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "storage/database.h"
+#include "storage/transaction_status.h"
 #include "terminal_root.h"
 
 class FreshDb : public ::testing::Test {

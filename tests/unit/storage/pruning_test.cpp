@@ -1,7 +1,7 @@
 // Start-up pruning: the oldest rows go, in one commit, and the database is left out of any batch.
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/settings.h"
 #include "db_fixture.h"
 

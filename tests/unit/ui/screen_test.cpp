@@ -10,7 +10,7 @@
 #include "core/terminal.h"
 #include "display/bmp.h"
 #include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 #include "ui/screen.h"
 #include "ui_fixture.h"
 

@@ -1,6 +1,6 @@
 // The application's entry, bring-up and idle loop.
-#ifndef PAYTERM_CORE_APP_H
-#define PAYTERM_CORE_APP_H
+#ifndef PAYTERM_APP_APP_H
+#define PAYTERM_APP_APP_H
 
 #include <atomic>
 
@@ -37,7 +37,6 @@ int turnoffMenu();
 int cancelMenu();
 int upMenu();
 int downMenu();
-bool isConfigDone();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
 void multiLangInit(int mode);

@@ -1,5 +1,5 @@
 #include "core/text_field.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 #include <cstdio>
 

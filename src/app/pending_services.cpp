@@ -5,14 +5,15 @@
 #include <set>
 #include <string>
 
-#include "core/services.h"
+#include "app/services.h"
+#include "trace/trace.h"
 
 namespace {
 // Traced once per service, so that a service called every second does not flood the trace.
 int notThereYet(const char* service) {
   static std::set<std::string> traced;
   if (traced.insert(service).second)
-    SdkDebugTrace("Akt", "pending_services.cpp", service, 0, "%s: service not there yet", service);
+    TRACE("%s: service not there yet", service);
   return -1;
 }
 }  // namespace

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
-#include "core/app.h"
-#include "core/idle_rules.h"
-#include "core/services.h"
+#include "app/app.h"
+#include "app/idle_rules.h"
+#include "app/services.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "storage/database.h"
 #include "transaction/card_reader.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "idle.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int splashMenuInterval = 0;
 int splashPictureIndex = 0;

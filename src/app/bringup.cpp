@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/messages.h"
-#include "core/services.h"
+#include "app/services.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "bringup.cpp", __func__, __LINE__, __VA_ARGS__)
 
 char machineModel[64];
 int imageInitResult = -1;
@@ -82,8 +82,6 @@ void multiLangInit(int mode) {
   sdkSysMultiLangInit(2, mode);
   screenRowHeight = rowHeight;
 }
-
-bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }
 
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 

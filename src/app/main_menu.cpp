@@ -1,11 +1,11 @@
 // The main menu of the idle screen (F1 or the touch corner): the four staff menus and turn-off.
 #include <sdk.h>
 
-#include "core/app.h"
-#include "core/services.h"
+#include "app/app.h"
+#include "app/services.h"
 #include "ui/menu.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "main_menu.cpp", __func__, __LINE__, __VA_ARGS__)
 
 int mainMenu() {
   int choice = showMenu(MAIN_MENU_COUNT, mainMenuItems, MAIN_MENU_TITLE);

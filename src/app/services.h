@@ -1,8 +1,8 @@
 // Services of other subsystems that start-up and the idle screen call. Each is implemented by its
 // subsystem; those not built yet answer from pending_services.cpp, which traces that the service
 // is not there yet. A subsystem that lands its implementation deletes the entry there.
-#ifndef PAYTERM_CORE_SERVICES_H
-#define PAYTERM_CORE_SERVICES_H
+#ifndef PAYTERM_APP_SERVICES_H
+#define PAYTERM_APP_SERVICES_H
 
 #include "ui/menu.h"
 

@@ -1,14 +1,14 @@
 // Program entry, the main loop and the small menus of the idle screen's keys.
-#include "core/app.h"
+#include "app/app.h"
 
 #include <sdk.h>
 
 #include "core/messages.h"
-#include "core/services.h"
+#include "app/services.h"
 #include "core/settings.h"
 #include "ui/screen.h"
+#include "trace/trace.h"
 
-#define TRACE(...) SdkDebugTrace("Akt", "app.cpp", __func__, __LINE__, __VA_ARGS__)
 
 std::atomic<int> connectionStatus{0};
 std::atomic<int> connectionWanted{0};

@@ -1,4 +1,4 @@
-#include "core/idle_rules.h"
+#include "app/idle_rules.h"
 
 #include <cstring>
 

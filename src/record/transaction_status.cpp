@@ -1,9 +1,9 @@
-// The status machine of the transaction in work. updateTransactionStatus is its one mutator by
-// rule; each step is stored at once so that recovery after a restart resumes from it.
+// The status machine of the transaction in work: the transition table and the names of its
+// states. Storing each step is the storage level's (storage/transaction_status.cpp).
 #include <sdk.h>
 
-#include "storage/database.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -93,17 +93,6 @@ std::string transactionStatusLine(int current, int next) {
 }
 
 void printTransactionStatus(int current, int next) {
-  SdkDebugTrace("Akt", "transaction_status.cpp", __func__, __LINE__, "%s\r\n",
+  TRACE("%s\r\n",
                 transactionStatusLine(current, next).c_str());
-}
-
-void updateTransactionStatus(int current, int a, int b) {
-  int next = current;
-  bool store = nextTransactionStatus(current, a, b, &next);
-  if (store) {
-    currentTransaction.Status = next;
-    // A failed write is only traced (by updateTransaction); the caller goes on either way.
-    updateTransaction();
-  }
-  printTransactionStatus(current, next);
 }

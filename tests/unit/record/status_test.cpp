@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "storage/database.h"
+#include "storage/transaction_status.h"
 #include "terminal_root.h"
-#include "transaction/transaction_record.h"
+#include "record/transaction_record.h"
 
 namespace {
 

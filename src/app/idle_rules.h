@@ -1,7 +1,7 @@
 // The idle screen's timing rules, kept apart from the screen so that they can be checked minute by
 // minute without waiting for real minutes.
-#ifndef PAYTERM_CORE_IDLE_RULES_H
-#define PAYTERM_CORE_IDLE_RULES_H
+#ifndef PAYTERM_APP_IDLE_RULES_H
+#define PAYTERM_APP_IDLE_RULES_H
 
 #include <cstddef>
 

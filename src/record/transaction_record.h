@@ -2,8 +2,8 @@
 // driver and the host dialect fill, and that the database stores as one row of Transaction_T.
 // Its Status is a small state machine; every change of it is stored at once, so an exchange cut
 // by a power loss can be finished after restart.
-#ifndef PAYTERM_TRANSACTION_TRANSACTION_RECORD_H
-#define PAYTERM_TRANSACTION_TRANSACTION_RECORD_H
+#ifndef PAYTERM_RECORD_TRANSACTION_RECORD_H
+#define PAYTERM_RECORD_TRANSACTION_RECORD_H
 
 #include <cstddef>
 #include <cstdint>
@@ -103,10 +103,6 @@ enum TransactionStatus {
   TS_STATUS_103 = 103,
 };
 
-// Advances currentTransaction.Status from current by the transition table (a: 1 an answer
-// arrived, -1 none; b: the parse result, 0 approved, > 0 declined, < 0 no response code), stores
-// the record and traces the step. A value outside the table changes and stores nothing.
-void updateTransactionStatus(int current, int a, int b);
 // The next status for the pair, and whether the record is stored; false for a value outside
 // the table (then next is current).
 bool nextTransactionStatus(int current, int a, int b, int* next);

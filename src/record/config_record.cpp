@@ -1,0 +1,4 @@
+#include "record/config_record.h"
+
+ConfigRecord config;
+TurnRowRecord turnRow;
