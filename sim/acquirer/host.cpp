@@ -403,6 +403,33 @@ void serveBalance(Exchange& x) {
   x.answer.fields[54] = f54;
 }
 
+// Whether the request comes from a terminal this host knows, with its own merchant and serial
+// number and a MAC under keys it holds; false with the refusal set.
+bool senderKnown(Exchange& x, bool macVerified) {
+  const Request& r = x.request;
+  auto terminal = x.config.terminals.find(r.terminal);
+  if (terminal == x.config.terminals.end()) x.refuse(rc::kUnknownTerminal, "unknown terminal");
+  else if (terminal->second.merchant != r.merchant)
+    x.refuse(rc::kUnknownTerminal, "merchant " + r.merchant + " is not the terminal's");
+  else if (terminal->second.serial != r.serial)
+    x.refuse(rc::kUnknownTerminal, "serial number '" + r.serial + "' is not the terminal's");
+  else if (!macVerified) x.refuse(rc::kMacFailed, "MAC check failed");
+  return x.code.empty();
+}
+
+// What a fault that lets the request be served does to its answer.
+void applyFault(const FaultRule& fault, Outcome& outcome, Answer& answer) {
+  switch (fault.action) {
+    case FaultAction::NoAnswer: outcome.kind = Outcome::NoAnswer; break;
+    case FaultAction::Close: outcome.kind = Outcome::Close; break;
+    case FaultAction::Delay: outcome.delayMs = fault.delayMs; break;
+    case FaultAction::NoResponseCode: answer.withoutResponseCode = true; break;
+    case FaultAction::BadMac: answer.wrongMac = true; break;
+    case FaultAction::Decline:
+    case FaultAction::Retry: break;  // already the answer's code
+  }
+}
+
 // The services by MTI and processing code (nullptr: any code); kind names the service in the
 // ledger.
 struct Route {
@@ -475,16 +502,8 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
 
   FaultRule fault;
   bool faulted = false;
-  auto terminal = config_.terminals.find(r.terminal);
-  if (terminal == config_.terminals.end()) {
-    x.refuse(rc::kUnknownTerminal, "unknown terminal");
-  } else if (terminal->second.merchant != r.merchant) {
-    x.refuse(rc::kUnknownTerminal, "merchant " + r.merchant + " is not the terminal's");
-  } else if (terminal->second.serial != r.serial) {
-    x.refuse(rc::kUnknownTerminal, "serial number '" + r.serial + "' is not the terminal's");
-  } else if (verified < 0) {
-    x.refuse(rc::kMacFailed, "MAC check failed");
-  } else {
+  // A stranger is refused before any fault rule is counted or the ledger is touched.
+  if (senderKnown(x, verified >= 0)) {
     OriginalRef original;
     bool haveOriginal = isSettlement(r.mti) && originalOf(r, original);
     RequestFacts facts{r.mti, r.amount, r.pan, r.terminal,
@@ -503,16 +522,7 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
 
   Outcome outcome;
   outcome.kind = Outcome::Answer;
-  if (faulted) {
-    switch (fault.action) {
-      case FaultAction::NoAnswer: outcome.kind = Outcome::NoAnswer; break;
-      case FaultAction::Close: outcome.kind = Outcome::Close; break;
-      case FaultAction::Delay: outcome.delayMs = fault.delayMs; break;
-      case FaultAction::NoResponseCode: a.withoutResponseCode = true; break;
-      case FaultAction::BadMac: a.wrongMac = true; break;
-      default: break;
-    }
-  }
+  if (faulted) applyFault(fault, outcome, a);
   std::string message;
   std::vector<std::string> dump;
   if (!packAnswer(a, keys.mac, message, dump, log_.verbose())) {
