@@ -101,8 +101,8 @@ TEST_F(AcquirerHost, RefusalsLeaveTheLedgerAlone) {
       {"insufficient funds", term, term.financial("5000001"), "51"},
       {"wrong PIN", term, term.financial("1000", kCard, "1235"), "55"},
       {"unknown card", term, term.financial("1000", "6037990000000019", "1234"), "14"},
-      {"blocked card", term, term.financial("1000", "5892101234567890", "1111"), "62"},
-      {"expired card", term, term.financial("1000", "6274121234567891", "2222"), "54"},
+      {"blocked card", term, term.financial("1000", "5892101234567895", "1111"), "62"},
+      {"expired card", term, term.financial("1000", "6274121234567899", "2222"), "54"},
       {"zero amount", term, term.financial("0"), "13"},
       {"unknown processing code", term, term.financial("1000", kCard, kPin, "990000"), "12"},
       {"unknown terminal", stranger, stranger.financial("1000"), "03"},
@@ -119,7 +119,7 @@ TEST_F(AcquirerHost, RefusalsLeaveTheLedgerAlone) {
 }
 
 TEST_F(AcquirerHost, ThirdWrongPinIs75AndLocksTheCard) {
-  const char* pan = "6219861012345678";
+  const char* pan = "6219861012345673";
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "55");
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "55");
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "75");
