@@ -10,17 +10,19 @@ struct FontSize {
 
 // The font words in use. Arabic-script faces need a few dots more than Latin ones to read as well
 // at the same height, so the Persian body word is larger than the English one.
+// Sizes are chosen so that the longest receipt lines (a label and a number of twenty digits) fit
+// the roll, as they do on the terminal's own printer fonts.
 const FontSize kFontSizes[] = {
-    {0x041400, 26},  // Persian titles
-    {0x031700, 24},  // Persian body
-    {0x030500, 22},  // English body (titles and amounts with the bold flag)
-    {0x610400, 20},  // small print
-    {0x647400, 32},  // Persian voucher PIN
-    {0x251800, 28},  // Persian amount
+    {0x041400, 20},  // Persian titles
+    {0x031700, 20},  // Persian body
+    {0x030500, 16},  // English body (titles and amounts with the bold flag)
+    {0x610400, 16},  // small print
+    {0x647400, 26},  // Persian voucher PIN
+    {0x251800, 24},  // Persian amount
     {0x212300, kBodySizeDots},  // the general word
 };
 
-constexpr int kBoldStepDots = 4;
+constexpr int kBoldStepDots = 2;
 
 }  // namespace
 

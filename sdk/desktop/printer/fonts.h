@@ -12,7 +12,7 @@ namespace termsdk::printer {
 // ignored (the application clears them).
 constexpr unsigned int kBoldFlag = 0x01000000u;
 // The body face, taken for a word the printer does not know.
-constexpr int kBodySizeDots = 24;
+constexpr int kBodySizeDots = 20;
 
 // The text style of a font word. False for a word the printer does not know: the style is then
 // the body face.
