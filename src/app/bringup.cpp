@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "core/messages.h"
 #include "app/services.h"
+#include "comm/comm.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
