@@ -19,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <sdk.h>
 
@@ -267,6 +268,12 @@ int sdkCommCreateLink(void) {
   if (comm::connectRefused()) {
     LINK_TRACE("connection to %s:%d refused (device fault)", address.c_str(), port);
     return SDK_ERR;
+  }
+  // The network's own set-up time (a GPRS attach), given up when the link is taken down meanwhile.
+  if (int delayMs = comm::connectDelayMs()) {
+    const auto until = comm::deadlineAfter(delayMs);
+    while (comm::msLeft(until) > 0 && comm::stillSame(generation))
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(comm::kConnectSliceMs, comm::msLeft(until))));
   }
   std::string why;
   int fd = comm::connectTo(address, port, timeoutMs, generation, &why);

@@ -35,6 +35,7 @@ bool gprsCoverage();          // GPRS.Coverage, 1 unless set to 0
 bool wifiModulePresent();     // WIFI.Module, 1 unless set to 0
 bool simPresent();            // SIM.Present
 bool connectRefused();        // LINK.ConnectRefused
+int connectDelayMs();         // LINK.ConnectDelayMs: the network's set-up time, terminal ms
 bool sendFails();             // LINK.SendFails
 int answerCutAfter();         // LINK.AnswerCutAfter: bytes of an answer delivered, 0 all
 

@@ -90,6 +90,10 @@ bool gprsCoverage() { return flag("GPRS", "Coverage", 1); }
 bool wifiModulePresent() { return flag("WIFI", "Module", 1); }
 bool simPresent() { return deviceInt("SIM", "Present", 0) == 1; }
 bool connectRefused() { return flag("LINK", "ConnectRefused", 0); }
+int connectDelayMs() {
+  int n = deviceInt("LINK", "ConnectDelayMs", 0);
+  return n > 0 ? n : 0;
+}
 bool sendFails() { return flag("LINK", "SendFails", 0); }
 int answerCutAfter() {
   int n = deviceInt("LINK", "AnswerCutAfter", 0);
