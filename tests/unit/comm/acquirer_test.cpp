@@ -17,6 +17,7 @@
 namespace linktest {
 namespace {
 
+#ifdef ACQUIRER_SIM_PATH
 // acquirer-sim on a free loopback port with a ledger in a temporary folder.
 class AcquirerSim {
  public:
@@ -83,6 +84,10 @@ TEST_F(LinkTest, LogonWithTheAcquirerSimulator) {
     EXPECT_EQ(connectionStatus, CONNECTION_UP);
   }
 }
+
+#else
+TEST_F(LinkTest, LogonWithTheAcquirerSimulator) { GTEST_SKIP() << "built without acquirer-sim"; }
+#endif
 
 }  // namespace
 }  // namespace linktest
