@@ -2,6 +2,7 @@
 // kind of answer that is no answer ending in -2300 without harm.
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "link_fixture.h"
 #include "record/transaction_record.h"
@@ -33,9 +34,14 @@ Exchange exchange(int connect = 1, int disconnect = 1) {
 }
 
 TEST_F(LinkTest, AnswerWrittenInPiecesArrivesAsOneFrame) {
+  std::mutex seenLock;   // the socket orders these, but not in a way a race detector sees
   std::string seen;
-  LoopbackHost host([&seen](int fd) {
-    seen = readRequest(fd);
+  LoopbackHost host([&](int fd) {
+    std::string request = readRequest(fd);
+    {
+      std::lock_guard<std::mutex> g(seenLock);
+      seen = request;
+    }
     // The header split in two, the body in three, and the next frame's first bytes behind it.
     for (const char* piece : {"00", "12", "HELLO", "-WOR", "LD!0005ABC"}) {
       sendText(fd, piece);
@@ -48,7 +54,10 @@ TEST_F(LinkTest, AnswerWrittenInPiecesArrivesAsOneFrame) {
   Exchange e = exchange(1, 0);
   EXPECT_EQ(e.result, 1);
   EXPECT_EQ(e.answer, "0012HELLO-WORLD!");
-  EXPECT_EQ(seen, kRequest);
+  {
+    std::lock_guard<std::mutex> g(seenLock);
+    EXPECT_EQ(seen, kRequest);
+  }
   EXPECT_EQ(connectionStatus, CONNECTION_UP);
   // What came after the frame is the next receive's.
   unsigned char next[LINK_ANSWER_SIZE];
