@@ -32,7 +32,6 @@ int turnoffMenu();
 int cancelMenu();
 int upMenu();
 int downMenu();
-bool isConfigDone();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
 void multiLangInit(int mode);
