@@ -5,13 +5,10 @@
 
 #include "core/messages.h"
 #include "app/services.h"
+#include "menus/shortcut_menu.h"
 #include "core/settings.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
-
-
-std::atomic<int> connectionStatus{0};
-std::atomic<int> connectionWanted{0};
 
 namespace {
 

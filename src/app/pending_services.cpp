@@ -25,7 +25,5 @@ int merchantMenu() { return notThereYet("merchantMenu"); }
 int supervisorMenu() { return notThereYet("supervisorMenu"); }
 int supportMenu() { return notThereYet("supportMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
-int shortcutMenu() { return notThereYet("shortcutMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
-int connectionSetup(int) { return notThereYet("connectionSetup"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }

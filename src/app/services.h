@@ -15,10 +15,7 @@ int merchantMenu();
 int supervisorMenu();
 int supportMenu();
 int managerMenu();
-int shortcutMenu();
 int clearMenu();
-// Host link.
-int connectionSetup(int gprsFirst);
 // Recovery of the last transaction.
 int checkLastTransactionStatus(int connect);
 

@@ -114,6 +114,13 @@ void readIntoField(SdkIni* ini, const char* section, const char* key, FieldKind 
   TRACE("+++++ [%s][%s][%s] +++++", section, key, kind == FieldKind::Secret ? "****" : field);
 }
 
+// Keys whose values never reach the trace in clear.
+bool isSecretKey(const char* key) {
+  for (const SettingKey& k : kSettingKeys)
+    if (k.kind == FieldKind::Secret && std::strcmp(k.key, key) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int readSettingFile() {
@@ -138,7 +145,7 @@ int addIniKeyValue(const char* path, const char* section, const char* key, const
   if (!ini) return SDK_ERR;
   for (int attempt = 0; attempt < 4; ++attempt) {
     int r = sdkIniAddKeyValue(ini, section, key, value, "");
-    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, value, r);
+    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, isSecretKey(key) ? "****" : value, r);
     if (r > 0) break;
     if (r == -1) {
       sdkIniAddSection(ini, section, "");

@@ -24,6 +24,7 @@
 #include "headless/device_keys.h"
 #include "headless/screen_pattern.h"
 #include "input/events.h"
+#include "input/line_editor.h"
 
 namespace fs = std::filesystem;
 
@@ -105,18 +106,62 @@ std::string cmdKey(const std::vector<std::string>& w) {
   return ok("\"key\":" + std::to_string(code) + ",\"settled\":\"" + input::settledName(settled) + "\"");
 }
 
-std::string cmdType(const std::vector<std::string>& w) {
-  if (w.size() != 2) return refuse("usage: type DIGITS");
-  for (char c : w[1])
-    if (c < '0' || c > '9') return refuse("type takes digits only");
-  // Each key settles before the next; once one is left unread the rest are only queued.
+// type TEXT: the keys a person would press for TEXT in the dialog in front: digits as they are in
+// a digit dialog (or a menu), every character by repeated presses of its key in a letter editor,
+// waiting out the multi-tap pause between two characters of one key. Everything is checked before
+// the first key is pressed, so a refused text leaves the dialog as it was.
+std::string cmdType(const std::string& line) {
+  std::string text = restAfter(line, 1);
+  text.erase(text.find_last_not_of("\r\n") + 1);
+  if (text.empty()) return refuse("usage: type TEXT");
+  bool digitsOnly = true;
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return refuse("type takes printable text only");
+    if (c < '0' || c > '9') digitsOnly = false;
+  }
+  input::EditorInFront editor = input::editorInFront();
+  // A letter editor may still be on its way (its prompt drawn, the editor not yet waiting).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleMs);
+  while (!digitsOnly && !(editor.open && editor.letters) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    editor = input::editorInFront();
+  }
+  struct Press {
+    int key;
+    int count;
+  };
+  std::vector<Press> presses;
+  for (char c : text) {
+    int key = 0, count = 0;
+    if (editor.open && editor.letters) count = input::tapsFor(c, &key);
+    else if (c >= '0' && c <= '9') key = c, count = 1;
+    if (count == 0) {
+      if (editor.open && editor.letters) return refuse(std::string("the dialog in front cannot take '") + c + "'");
+      if (!editor.open) return refuse(std::string("no letter editor in front: digits only, not '") + c + "'");
+      return refuse(std::string("the dialog in front takes digits only, not '") + c + "'");
+    }
+    presses.push_back({key, count});
+  }
+  if (editor.open && static_cast<int>(text.size()) > editor.room)
+    return refuse("the dialog in front takes " + std::to_string(editor.room) + " more characters");
+  // Each character settles before the next; once one is left unread the rest are only queued.
   bool reading = true;
-  for (char c : w[1]) {
-    uint64_t seq = input::pushKey(c);
-    if (!seq) return refuse("key queue full");
+  int pressed = 0;
+  for (const Press& p : presses) {
+    int lastKey = 0;
+    int64_t lastMs = 0;
+    if (editor.letters && input::lastPushedKey(&lastKey, &lastMs) && lastKey == p.key) {
+      int64_t wait = input::LineEditor::kMultiTapMs + 1 - (terminalTickMs() - lastMs);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(realMsFor(wait) + 1));
+    }
+    uint64_t seq = 0;
+    for (int i = 0; i < p.count; ++i) {
+      if (!(seq = input::pushKey(p.key))) return refuse("key queue full");
+      ++pressed;
+    }
     if (reading) reading = input::waitKeySettled(seq, kSettleMs) != input::Settled::Pending;
   }
-  return ok("\"keys\":" + std::to_string(w[1].size()));
+  return ok("\"keys\":" + std::to_string(pressed));
 }
 
 std::string cmdTouch(const std::vector<std::string>& w) {
@@ -270,7 +315,7 @@ std::string execute(const std::string& line) {
   if (w.empty()) return refuse("empty command");
   const std::string& c = w[0];
   if (c == "key") return cmdKey(w);
-  if (c == "type") return cmdType(w);
+  if (c == "type") return cmdType(line);
   if (c == "touch") return cmdTouch(w);
   if (c == "swipe") return cmdSwipe(w);
   if (c == "screen") return ok(screenBody());

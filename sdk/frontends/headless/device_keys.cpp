@@ -12,13 +12,22 @@ const DeviceKey kDeviceKeys[] = {
     {"sim", "SIM", "Present", 0, 1, "1 a SIM is inserted, 0 none"},
     {"wifi", "WIFI", "Signal", 0, 100, "Wi-Fi signal 0..100"},
     {"signal", "GPRS", "Signal", 0, 255, "GPRS signal 0..255"},
+    // Faults of the link.
+    {"gprs-coverage", "GPRS", "Coverage", 0, 1, "1 GPRS coverage, 0 none"},
+    {"wifi-module", "WIFI", "Module", 0, 1, "1 a Wi-Fi module is fitted, 0 none"},
+    {"sim-swapped", "SIM", "Swapped", 0, 1, "1 another SIM is inserted"},
+    {"connect-refused", "LINK", "ConnectRefused", 0, 1, "1 the host refuses every connection"},
+    {"connect-delay-ms", "LINK", "ConnectDelayMs", 0, 600000, "connection set-up time in ms"},
+    {"send-fails", "LINK", "SendFails", 0, 1, "1 every send fails"},
+    {"answer-cut-after", "LINK", "AnswerCutAfter", 0, 100000, "answers cut after N bytes, 0 whole"},
 };
 
 }  // namespace
 
+// A key is named by its word or by its place in device.ini ("LINK.SendFails").
 const DeviceKey* findDeviceKey(const std::string& name) {
   for (const DeviceKey& row : kDeviceKeys)
-    if (name == row.name) return &row;
+    if (name == row.name || name == std::string(row.section) + "." + row.key) return &row;
   return nullptr;
 }
 
