@@ -131,44 +131,89 @@ void dispLinkIcons(int wifiX, int mobileX, int operatorX) {
   dispOperatorLogo(operatorX);
 }
 
+// Whole icons of the title bar: the leftmost is the operator logo, drawn from one pixel left of its
+// place; the incomplete-transaction mark sits at the left end.
+constexpr int kLeftmostIconUnits = 5;
+constexpr int kIncompleteMarkRight = 24;
+constexpr int kDateGap = 2;
+constexpr int kDateFontSize = 24;
+constexpr int kDateSmallFontSize = 16;
+
+// The width of a text in a font size, as the application can know it: the SDK tells how many
+// digits of the 24-pixel font fill a row, and a character is counted as a digit wide, punctuation
+// and spaces as half of one. Letters and digits of the fonts are no wider than that on average, so
+// the estimate errs on the wide side and a text it says fits does fit.
+int estimatedWidth(const char* text, int fontSize) {
+  int letters = screenLettersPerRow > 0 ? screenLettersPerRow : sdkSysGetMaxLetterPerLine();
+  if (letters <= 0) letters = 20;
+  int halves = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if ((*p & 0xC0) == 0x80) continue;   // a UTF-8 continuation byte: same character
+    halves += std::strchr(" /-:.,", *p) != nullptr ? 1 : 2;
+  }
+  return (halves * screenWidth * fontSize + 2 * letters * kDateFontSize - 1) / (2 * letters * kDateFontSize);
+}
+
 // The date and time of the idle screen: Gregorian with the weekday after it in English, the
-// weekday and the Solar Hijri date in Persian.
-void dispDateTime() {
+// weekday and the Solar Hijri date in Persian. They are drawn between the incomplete-transaction
+// mark and the link and battery icons, never under them: in font 24 where it fits, otherwise in
+// font 16, and without the weekday if even that is too wide.
+void dispDateTime(int iconsLeft) {
   int now[6] = {0};
   getRtcDateTime(now);
   char weekday[MESSAGE_TEXT_SIZE] = "";
   getWeekDay(now[2], now[1], now[0], weekday);
-  char text[CALENDAR_TEXT_SIZE * 2 + MESSAGE_TEXT_SIZE];
-  int x;
-  if (setting.Language == LANGUAGE_ENGLISH) {
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d-%02d:%02d %s", now[0] % 100, now[1], now[2], now[3], now[4],
-                  weekday);
-    x = 25;
+  char date[2 * CALENDAR_TEXT_SIZE];
+  bool english = setting.Language == LANGUAGE_ENGLISH;
+  if (english) {
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d-%02d:%02d", now[0] % 100, now[1], now[2], now[3], now[4]);
   } else {
     int gregorian[3] = {now[0], now[1], now[2]};
     int shamsi[3] = {0};
     gregorianToShamsi(gregorian, shamsi);
-    char date[CALENDAR_TEXT_SIZE];
-    std::snprintf(date, sizeof date, "%04d/%02d/%02d-%02d:%02d", shamsi[0], shamsi[1], shamsi[2], now[3], now[4]);
-    char shown[2 * CALENDAR_TEXT_SIZE];
-    localizeDigits(date, shown);
-    std::snprintf(text, sizeof text, "%s %s", weekday, shown);
-    x = screenWidth - 235;
+    char plain[CALENDAR_TEXT_SIZE];
+    std::snprintf(plain, sizeof plain, "%04d/%02d/%02d-%02d:%02d", shamsi[0], shamsi[1], shamsi[2], now[3], now[4]);
+    localizeDigits(plain, date);
   }
+  char text[CALENDAR_TEXT_SIZE * 2 + MESSAGE_TEXT_SIZE];
+  if (english) std::snprintf(text, sizeof text, "%s %s", date, weekday);
+  else std::snprintf(text, sizeof text, "%s %s", weekday, date);
+
+  int left = kIncompleteMarkRight + 1;
+  int right = iconsLeft - kDateGap;
+  int fontSize = kDateFontSize;
+  int width = estimatedWidth(text, fontSize);
+  if (width > right - left) {
+    fontSize = kDateSmallFontSize;
+    width = estimatedWidth(text, fontSize);
+  }
+  if (width > right - left) {
+    std::snprintf(text, sizeof text, "%s", date);
+    width = estimatedWidth(text, fontSize);
+  }
+  // English starts after the mark; Persian keeps its place further right while it fits, and
+  // otherwise ends where the icons begin.
+  int x = english ? left : screenWidth - 235;
+  if (x + width > right) x = right - width;
+  if (x < left) x = left;
+  TRACE("date at x[%d] font[%d] estimated width[%d] space[%d..%d]", x, fontSize, width, left, right);
+
   // Redrawn every second: paint the bar behind the old text first.
-  sdkDispSetRectColor(x, 0, screenWidth, 31, COLOR_TITLE_BAR);
-  sdkDispSetFontSize(24);
+  sdkDispSetRectColor(left, 0, right, 31, COLOR_TITLE_BAR);
+  sdkDispSetFontSize(fontSize);
   sdkDispSetFontColor(sdkSysGetColorValue(7));
-  sdkDispDrawText(x, kIconTop, text);
+  // A smaller font sits lower, so that it stands in the middle of the bar like the large one.
+  sdkDispDrawText(x, kIconTop + (kDateFontSize - fontSize) / 2, text);
   sdkDispSetFontColor(sdkSysGetColorValue(0));
+  sdkDispSetFontSize(kDateFontSize);
 }
 
 }  // namespace
 
 void drawStatusBar(int withDateTime) {
-  if (withDateTime) dispDateTime();
   // A 128 by 64 screen has the icons at half the offsets.
   int unit = screenWidth == 128 && screenHeight == 64 ? 8 : 16;
+  if (withDateTime) dispDateTime(screenWidth - kLeftmostIconUnits * unit - 1);
   dispBatteryIcon(screenWidth - 2 * unit);
   dispLinkIcons(screenWidth - 3 * unit, screenWidth - 4 * unit, screenWidth - 5 * unit);
   dispIncompleteTrxIcon(1);
