@@ -131,33 +131,41 @@ void dispLinkIcons(int wifiX, int mobileX, int operatorX) {
   dispOperatorLogo(operatorX);
 }
 
-// Whole icons of the title bar: the leftmost is the operator logo, drawn from one pixel left of its
-// place; the incomplete-transaction mark sits at the left end.
+// Icons of the title bar: the leftmost is the operator logo, drawn from one pixel left of its
+// place; the incomplete-transaction mark takes x 1 to 22 at the left end, and the English date has
+// always started at 25.
 constexpr int kLeftmostIconUnits = 5;
-constexpr int kIncompleteMarkRight = 24;
+constexpr int kDateLeft = 25;
 constexpr int kDateGap = 2;
 constexpr int kDateFontSize = 24;
 constexpr int kDateSmallFontSize = 16;
+constexpr int kDateSmallestFontSize = 12;
 
 // The width of a text in a font size, as the application can know it: the SDK tells how many
-// digits of the 24-pixel font fill a row, and a character is counted as a digit wide, punctuation
-// and spaces as half of one. Letters and digits of the fonts are no wider than that on average, so
-// the estimate errs on the wide side and a text it says fits does fit.
+// digits of the 24-pixel font fill a row, which gives the width of a digit; other characters are
+// weighed against it (capitals wider, punctuation and spaces narrower, the letters and digits of
+// the Persian text a little narrower). An estimate with some room to spare, not a measurement.
 int estimatedWidth(const char* text, int fontSize) {
   int letters = screenLettersPerRow > 0 ? screenLettersPerRow : sdkSysGetMaxLetterPerLine();
   if (letters <= 0) letters = 20;
-  int halves = 0;
+  int tenths = 0;   // width in tenths of a digit
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if ((*p & 0xC0) == 0x80) continue;   // a UTF-8 continuation byte: same character
-    halves += std::strchr(" /-:.,", *p) != nullptr ? 1 : 2;
+    unsigned char c = *p;
+    if ((c & 0xC0) == 0x80) continue;                              // inside a UTF-8 character
+    if (c == 0xE2 && p[1] == 0x80 && p[2] == 0x8C) continue;       // zero-width non-joiner
+    if (c >= 0x80) tenths += 9;
+    else if (c >= 'A' && c <= 'Z') tenths += 14;
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) tenths += 10;
+    else tenths += 6;
   }
-  return (halves * screenWidth * fontSize + 2 * letters * kDateFontSize - 1) / (2 * letters * kDateFontSize);
+  // The row holds between letters and letters + 1 digits: take the middle.
+  return tenths * 2 * screenWidth * fontSize / (10 * (2 * letters + 1) * kDateFontSize);
 }
 
 // The date and time of the idle screen: Gregorian with the weekday after it in English, the
 // weekday and the Solar Hijri date in Persian. They are drawn between the incomplete-transaction
 // mark and the link and battery icons, never under them: in font 24 where it fits, otherwise in
-// font 16, and without the weekday if even that is too wide.
+// font 16 (on the 320-pixel screen always), and in font 12 should even that be too wide.
 void dispDateTime(int iconsLeft) {
   int now[6] = {0};
   getRtcDateTime(now);
@@ -179,16 +187,13 @@ void dispDateTime(int iconsLeft) {
   if (english) std::snprintf(text, sizeof text, "%s %s", date, weekday);
   else std::snprintf(text, sizeof text, "%s %s", weekday, date);
 
-  int left = kIncompleteMarkRight + 1;
+  int left = kDateLeft;
   int right = iconsLeft - kDateGap;
   int fontSize = kDateFontSize;
   int width = estimatedWidth(text, fontSize);
-  if (width > right - left) {
-    fontSize = kDateSmallFontSize;
-    width = estimatedWidth(text, fontSize);
-  }
-  if (width > right - left) {
-    std::snprintf(text, sizeof text, "%s", date);
+  for (int smaller : {kDateSmallFontSize, kDateSmallestFontSize}) {
+    if (width <= right - left) break;
+    fontSize = smaller;
     width = estimatedWidth(text, fontSize);
   }
   // English starts after the mark; Persian keeps its place further right while it fits, and

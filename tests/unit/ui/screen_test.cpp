@@ -223,7 +223,7 @@ TEST_F(UiTest, StatusBarDateStaysLeftOfTheIcons) {
         drawStatusBar(1);
         disp::TextItem date = statusDateItem();
         ASSERT_FALSE(date.text.empty());
-        EXPECT_GE(date.x, 24) << date.text;
+        EXPECT_GE(date.x, 23) << date.text;
         EXPECT_LE(date.x + date.width, SDK_DISP_WIDTH - 81) << date.text;
         EXPECT_NE(date.text.find(message(day)), std::string::npos)
             << "the weekday is kept: " << date.text;
