@@ -34,7 +34,9 @@ int runProgram(int argc, char** argv) {
   sdkSysLoadDll(0, 0);
   sdkExtLoadDll(0, 0);
   sdkSysLoad3rdDll(0, 0);
-  sdkSysMain(argc, argv);
+  // The SDK reads the command line: --help and a bad option end the program there; a terminal
+  // root that cannot be taken (another terminal runs on it) is reported and ends it here.
+  if (sdkSysMain(argc, argv) != SDK_OK) return 1;
   int r = sdkDebugInitalList(kTraceTags, 6, "");
   if (r != SDK_OK) sdkDebugAssert(0, "app.cpp", "sdkDebugInitalList", __LINE__);
   r = sdkDebugSetFilter("");

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/ui_message_ids.h"
 #include "app/services.h"
+#include "print/print.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
@@ -86,8 +87,6 @@ void multiLangInit(int mode) {
   sdkSysMultiLangInit(2, mode);
   screenRowHeight = rowHeight;
 }
-
-bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }
 
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 

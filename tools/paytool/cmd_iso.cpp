@@ -41,7 +41,7 @@ bool parseOptions(const std::vector<std::string>& args, bool allowTelm, IsoOptio
       }
       out->master = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      std::fprintf(stderr, "paytool iso: unknown option %s\n", arg.c_str());
+      paytool::unknownOption("iso", arg);
       return false;
     } else {
       out->rest.push_back(arg);
@@ -409,6 +409,11 @@ int isoCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("iso",
-                "iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...",
-                isoCommand);
+PAYTOOL_COMMAND_HELP("iso",
+                     "iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...",
+                     "decode: prints a message field by field (the hex from the argument or standard input).\n"
+                     "encode: builds a message from fields (0 is the MTI) and prints it in hex.\n"
+                     "  --frame          the message carries (decode) or gets (encode) the 4-digit length header\n"
+                     "  --telm           decode: the dialect's view, field names and tagged elements\n"
+                     "  --master KEYHEX  decode --telm: the master key, to show the logon keys' check values\n",
+                     isoCommand);

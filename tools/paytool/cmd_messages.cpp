@@ -152,6 +152,10 @@ int reportWide(const Texts& texts, const char* file, const char* suffix) {
 int runCheck(const std::vector<std::string>& args) {
   fs::path res = fs::path(PAYTOOL_SOURCE_DIR) / "res", src = fs::path(PAYTOOL_SOURCE_DIR) / "src";
   for (size_t i = 0; i < args.size(); i += 2) {
+    if (args[i].rfind("--", 0) == 0 && args[i] != "--root" && args[i] != "--src") {
+      paytool::unknownOption("messages", args[i]);
+      return 2;
+    }
     if (i + 1 >= args.size() || (args[i] != "--root" && args[i] != "--src")) {
       std::fprintf(stderr, "usage: paytool %s\n", kUsage);
       return 2;
@@ -206,4 +210,10 @@ int runMessages(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("messages", kUsage, runMessages);
+PAYTOOL_COMMAND_HELP("messages", kUsage,
+                     "Checks that every message number the application's sources use has a Persian and an\n"
+                     "English text in uimsg.ini, and every response code 0 to 99 in rcmsg.ini; lists what is\n"
+                     "missing (status 1) and texts wider than a screen row.\n"
+                     "  --root DIR   check the files of DIR/mtd0/res (default the installed res/)\n"
+                     "  --src DIR    the application's sources (default this checkout's src/)\n",
+                     runMessages);
