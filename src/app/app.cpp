@@ -4,6 +4,7 @@
 #include <sdk.h>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "app/services.h"
 #include "menus/shortcut_menu.h"
 #include "core/settings.h"
@@ -21,7 +22,7 @@ const char kTraceTags[6][SDK_DEBUG_TAG_LEN] = {"Akt", "SDK", "DB", "PED", "COMM"
 bool confirmScreen(int titleMessage) {
   showTitle(titleMessage, 0);
   drawKeyHintBar();
-  return showMessageRow(203, 3, SDK_DISP_CENTER, kConfirmWaitMs) == SDK_KEY_ENTER;
+  return showMessageRow(UI_MSG_ARE_YOU_SURE, 3, SDK_DISP_CENTER, kConfirmWaitMs) == SDK_KEY_ENTER;
 }
 
 }  // namespace
@@ -81,17 +82,17 @@ int splashMenuAction(int code) {
 }
 
 int reservedMenu() {
-  if (!confirmScreen(67)) return -1;
+  if (!confirmScreen(UI_MSG_RESTART_TERMINAL)) return -1;
   clearRows();
-  showMessageRow(254, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_RESTARTING, 3, SDK_DISP_CENTER, 0);
   sdkSysCmd("reboot", nullptr);
   return 0;
 }
 
 int turnoffMenu() {
-  if (!confirmScreen(49)) return -1;
+  if (!confirmScreen(UI_MSG_TURN_OFF)) return -1;
   clearRows();
-  showMessageRow(255, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_TURNING_OFF, 3, SDK_DISP_CENTER, 0);
   sdkSysCmd("halt", nullptr);
   return 0;
 }

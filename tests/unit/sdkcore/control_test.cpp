@@ -152,7 +152,12 @@ TEST(ControlDevice, OnlyKnownKeysAndTheirValues) {
       {"device wifi 100", "WIFI", "Signal", nullptr},
       {"device signal 255", "GPRS", "Signal", nullptr},
       {"device Paper=0 1", nullptr, nullptr, "unknown device value"},
-      {"device PRINTER.Paper 0", nullptr, nullptr, "unknown device value"},
+      // A known key may be named by its place in device.ini; an unknown place is refused.
+      {"device PRINTER.Paper 1", "PRINTER", "Paper", nullptr},
+      {"device LINK.SendFails 1", "LINK", "SendFails", nullptr},
+      {"device answer-cut-after 40", "LINK", "AnswerCutAfter", nullptr},
+      {"device PRINTER.Bogus 0", nullptr, nullptr, "unknown device value"},
+      {"device LINK.SendFails 2", nullptr, nullptr, "takes 0 to 1"},
       {"device DEVICE.SerialNo X", nullptr, nullptr, "unknown device value"},
       {"device paper 2", nullptr, nullptr, "takes 0 to 1"},
       {"device paper 1=1", nullptr, nullptr, "takes 0 to 1"},
