@@ -114,6 +114,15 @@ void readIntoField(SdkIni* ini, const char* section, const char* key, FieldKind 
   TRACE("+++++ [%s][%s][%s] +++++", section, key, kind == FieldKind::Secret ? "****" : field);
 }
 
+// Passwords and pass phrases: their values never reach the trace.
+bool isSecretKey(const char* section, const char* key) {
+  if (!section || !key) return false;
+  for (const SettingKey& k : kSettingKeys)
+    if (k.kind == FieldKind::Secret && std::strcmp(k.section, section) == 0 && std::strcmp(k.key, key) == 0)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int readSettingFile() {
@@ -138,7 +147,8 @@ int addIniKeyValue(const char* path, const char* section, const char* key, const
   if (!ini) return SDK_ERR;
   for (int attempt = 0; attempt < 4; ++attempt) {
     int r = sdkIniAddKeyValue(ini, section, key, value, "");
-    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, value, r);
+    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key,
+          isSecretKey(section, key) ? "****" : value, r);
     if (r > 0) break;
     if (r == -1) {
       sdkIniAddSection(ini, section, "");
