@@ -40,6 +40,5 @@ int downMenu();
 bool isConfigDone();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
-void multiLangInit(int mode);
 
 #endif
