@@ -16,8 +16,6 @@ int printerInit(Setting* settings);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int customerMenu();
 int merchantMenu();
-int supervisorMenu();
-int supportMenu();
 int managerMenu();
 int shortcutMenu();
 int clearMenu();
