@@ -72,7 +72,6 @@ void applyPendingParameterFile() {
 
 }  // namespace
 
-bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }
 
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 
