@@ -175,7 +175,7 @@ int ConfigurationInitial() {
     int link = remoteConnectXSmax(kInitialTitle, kLinkMessage);
     result = doTransaction(TT_LOGON);
     remoteDisconnectX();
-    TRACE("ConfigurationInitial: link[%d] logon[%d]", link, result);
+    TRACE("ConfigurationInitial: link[%d] logon[%d] checkForceLogon[%d]", link, result, checkForceLogon());
   }
   if (result == 0) {
     menuNotice(kConfiguredMessage, 0);
