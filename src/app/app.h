@@ -34,6 +34,5 @@ int upMenu();
 int downMenu();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
-void multiLangInit(int mode);
 
 #endif

@@ -78,16 +78,6 @@ void applyPendingParameterFile() {
 
 }  // namespace
 
-void multiLangInit(int mode) {
-  int rowHeight = 30;
-  if (mode != 8) {
-    mode = 7;
-    rowHeight = 34;
-  }
-  sdkSysMultiSetLineMode(mode, 7, rowHeight, 0);
-  sdkSysMultiLangInit(2, mode);
-  screenRowHeight = rowHeight;
-}
 
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 

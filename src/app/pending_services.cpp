@@ -22,8 +22,6 @@ int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
 int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
 int customerMenu() { return notThereYet("customerMenu"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
-int supervisorMenu() { return notThereYet("supervisorMenu"); }
-int supportMenu() { return notThereYet("supportMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }

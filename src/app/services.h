@@ -12,8 +12,6 @@ int ParseTmsParam(const unsigned char* data, int length);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int customerMenu();
 int merchantMenu();
-int supervisorMenu();
-int supportMenu();
 int managerMenu();
 int clearMenu();
 // Recovery of the last transaction.

@@ -5,6 +5,8 @@
 #include <sdk.h>
 
 #include "comm/comm.h"
+#include "menus/supervisor_menu.h"
+#include "transaction/driver.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
@@ -28,10 +30,9 @@ int simCardNotice(int titleMessage) {
 }  // namespace
 
 int shortcutSupervisorTMSconnect() { return notThereYet("shortcutSupervisorTMSconnect"); }
-int shortcutMerchantRollRequest() { return notThereYet("shortcutMerchantRollRequest"); }
+int shortcutMerchantRollRequest() { return doRollRequest(); }
 int shortcutMerchantSIMcardBalance() { return simCardNotice(45); }
 int shortcutMerchantSIMcardRecharge() { return simCardNotice(46); }
-int shortcutSupervisorLogon() { return notThereYet("shortcutSupervisorLogon"); }
 int shortcutChangeConnectionType() { return changeConnectionType(0); }
 
 int shortcutMenu() {

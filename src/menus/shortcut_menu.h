@@ -10,7 +10,7 @@ int shortcutSupervisorTMSconnect();
 int shortcutMerchantRollRequest();
 int shortcutMerchantSIMcardBalance();
 int shortcutMerchantSIMcardRecharge();
-int shortcutSupervisorLogon();
+int shortcutSupervisorLogon();   // the supervisor menu's bank logon (menus/supervisor_menu.cpp)
 int shortcutChangeConnectionType();
 
 #endif
