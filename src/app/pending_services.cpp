@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/services.h"
+#include "transaction/recovery.h"
 #include "trace/trace.h"
 
 namespace {
@@ -30,3 +31,9 @@ int shortcutMenu() { return notThereYet("shortcutMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
 int connectionSetup(int) { return notThereYet("connectionSetup"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }
+// Until recovery is built the terminal check lets every customer through; a due advice or
+// reversal waits for it.
+int isPOSstateOK(int) {
+  notThereYet("isPOSstateOK");
+  return 0;
+}
