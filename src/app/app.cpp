@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "app/services.h"
 #include "core/settings.h"
+#include "transaction/customer.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
 

@@ -14,7 +14,6 @@ int ParseTmsParam(const unsigned char* data, int length);
 // Printing.
 int printerInit(Setting* settings);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
-int customerMenu();
 int merchantMenu();
 int supervisorMenu();
 int supportMenu();
