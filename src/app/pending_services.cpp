@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/services.h"
+#include "transaction/recovery.h"
 #include "trace/trace.h"
 
 namespace {
@@ -20,8 +21,13 @@ int notThereYet(const char* service) {
 
 int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
 int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
-int customerMenu() { return notThereYet("customerMenu"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }
+// Until recovery is built the terminal check lets every customer through; a due advice or
+// reversal waits for it.
+int isPOSstateOK(int) {
+  notThereYet("isPOSstateOK");
+  return 0;
+}

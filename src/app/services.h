@@ -10,7 +10,6 @@
 int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
-int customerMenu();
 int merchantMenu();
 int managerMenu();
 int clearMenu();
