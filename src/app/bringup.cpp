@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "core/messages.h"
 #include "app/services.h"
+#include "print/print.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"

@@ -20,7 +20,6 @@ int notThereYet(const char* service) {
 
 int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
 int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
-int printerInit(Setting*) { return notThereYet("printerInit"); }
 int customerMenu() { return notThereYet("customerMenu"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
 int supervisorMenu() { return notThereYet("supervisorMenu"); }

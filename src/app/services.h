@@ -6,13 +6,9 @@
 
 #include "ui/menu.h"
 
-struct Setting;
-
 // Terminal-parameter download.
 int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
-// Printing.
-int printerInit(Setting* settings);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int customerMenu();
 int merchantMenu();

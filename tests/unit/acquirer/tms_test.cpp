@@ -28,7 +28,8 @@ void putLe16(std::string& file, size_t at, size_t value) {
 TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
-  std::string out = "/tmp/acquirer-tms-" + std::to_string(getpid()), text;
+  TempDir dir;
+  std::string out = dir / "TmsDownAppParam", text;
   std::string server = " --server 127.0.0.1:" + std::to_string(sim.tms.port);
   ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --terminal 12345678", text), 0)
       << text;
@@ -49,7 +50,7 @@ TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
 
   ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms decode " + out, text), 0);
   EXPECT_NE(text.find("7 02000006 COMMU Type"), std::string::npos) << text;
-  std::remove(out.c_str());
+  std::filesystem::remove(out);
 
   // A serial number no terminal has, or one that belongs to another terminal, gets nothing.
   EXPECT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --serial G3DNOBODY 2>&1", text), 1);
