@@ -75,7 +75,7 @@ void setIncomplete(int value) {
 // the record that is stored next.
 void printReverseNotice(int kind) {
   TransactionRecord copy = currentTransaction;
-  int printed = printReverseTicket(&copy, kind);
+  int printed = printReverseTicketOfKind(&copy, kind);
   TRACE("printReverseTicket kind[%d] result[%d]", kind, printed);
 }
 
