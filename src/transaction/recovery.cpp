@@ -42,19 +42,18 @@ constexpr int kNoticeMs = 1500;
 constexpr int kSimIdWaitMs = 8000;
 constexpr int kSimIdCounted = 19;
 
+// The financial kinds recovery finishes, with the receipt kind of the receipt sequence.
 struct KindByCode {
   const char* processCode;
-  int receiptKind;       // the numbering of the receipt sequence
-  int reverseKind;       // the numbering of the reversal notice
+  int receiptKind;
 };
 const KindByCode kKinds[] = {
-    {PROCESS_CODE_PURCHASE, 4, 1},
-    {PROCESS_CODE_BILL_PAYMENT, 5, 4},
-    {PROCESS_CODE_VOUCHER, 6, 5},
-    {PROCESS_CODE_TOPUP, 7, 6},
+    {PROCESS_CODE_PURCHASE, 4},
+    {PROCESS_CODE_BILL_PAYMENT, 5},
+    {PROCESS_CODE_VOUCHER, 6},
+    {PROCESS_CODE_TOPUP, 7},
 };
 constexpr int kOtherReceiptKind = 1;
-constexpr int kOtherReverseKind = 0;
 
 const KindByCode* kindsOf(const char* processCode) {
   for (const auto& row : kKinds)
@@ -119,11 +118,6 @@ int receiptKindOf(const char* processCode) {
   return row ? row->receiptKind : kOtherReceiptKind;
 }
 
-int reverseTicketKindOf(const char* processCode) {
-  const KindByCode* row = kindsOf(processCode);
-  return row ? row->reverseKind : kOtherReverseKind;
-}
-
 int checkLastTransactionStatus(int doSend) {
   // A card swiped before the check stays in the record.
   char pan[sizeof currentTransaction.PAN];
@@ -164,7 +158,7 @@ int checkLastTransactionStatus(int doSend) {
   }
 
   const int receiptKind = receiptKindOf(currentTransaction.ProcessCode);
-  const int reverseKind = reverseTicketKindOf(currentTransaction.ProcessCode);
+  const int reverseKind = reverseTicketKind(currentTransaction.ProcessCode);
   int result = currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0;
   TRACE("checkLastTransactionStatus: row[%d] status[%d] processCode[%s] doSend[%d]",
         currentTransaction.ID, currentTransaction.Status, currentTransaction.ProcessCode, doSend);

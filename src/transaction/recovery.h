@@ -20,8 +20,7 @@ int isPOSstateOK(int level);
 // The merchant's "settle the last transaction" command.
 int merchantSendSettlementReverse();
 
-// The kinds printed for a stored row, by its processing code.
+// The receipt kind of a stored row, by its processing code.
 int receiptKindOf(const char* processCode);
-int reverseTicketKindOf(const char* processCode);
 
 #endif
