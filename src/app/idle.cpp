@@ -15,6 +15,7 @@
 #include "record/transaction_record.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
+#include "transaction/recovery.h"
 
 
 int splashMenuInterval = 0;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/services.h"
-#include "transaction/recovery.h"
 #include "trace/trace.h"
 
 namespace {
@@ -24,10 +23,3 @@ int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam
 int merchantMenu() { return notThereYet("merchantMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
-int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }
-// Until recovery is built the terminal check lets every customer through; a due advice or
-// reversal waits for it.
-int isPOSstateOK(int) {
-  notThereYet("isPOSstateOK");
-  return 0;
-}

@@ -13,7 +13,5 @@ int ParseTmsParam(const unsigned char* data, int length);
 int merchantMenu();
 int managerMenu();
 int clearMenu();
-// Recovery of the last transaction.
-int checkLastTransactionStatus(int connect);
 
 #endif
