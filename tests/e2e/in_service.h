@@ -385,7 +385,7 @@ class InService : public ::testing::Test {
     setIniKey(ini, "GPRS", "GprsPort", std::to_string(port()));
     for (const IniKey& k : settings) setIniKey(ini, k.section, k.key, k.value);
     if (beforeStart) beforeStart(*this);
-    terminal.start(kServiceTimeScale);
+    terminal.start(timeScale);
     ASSERT_FALSE(keys.waitFor("G3QMR", 20000).empty()) << "idle screen: " << terminal.command("screen");
     terminal.command("events");
   }
@@ -425,6 +425,7 @@ class InService : public ::testing::Test {
   bool traced(const std::string& text, int ms = 10000) { return traceShows(terminal, text, ms); }
 
   std::vector<IniKey> settings = scenarioSettings();
+  double timeScale = kServiceTimeScale;
   std::function<void(InService&)> beforeStart;
   TerminalProcess terminal{PAYTERM_BINARY};
   Keypad keys{terminal};
