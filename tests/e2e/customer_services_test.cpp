@@ -364,4 +364,50 @@ TEST_F(CustomerServices, ChargeAmountsByOperator) {
   }
 }
 
+// An answer without a response code: the customer is told, a reversal notice is printed and the
+// reversal leaves at once; the host releases the money.
+TEST_F(CustomerServices, AnswerWithoutResponseCodeIsReversedAtOnce) {
+  ASSERT_EQ(walk(kDemo, steps({{"Choose a service", "1"}, {"Enter amount", "100805E"}})), "");
+  ASSERT_TRUE(backToIdle());
+  EXPECT_TRUE(traced("customerMenu::result[-2500] join[0]")) << trace();
+  std::vector<std::string> tickets = ticketTexts();
+  ASSERT_EQ(tickets.size(), 1u);
+  EXPECT_TRUE(contains(tickets[0], "refunded to your account")) << tickets[0];
+  EXPECT_TRUE(std::regex_search(storedRows(), std::regex("purchase +100805 .* TS_REQUEST_REVERSE_FINALIZED")))
+      << storedRows();
+  EXPECT_EQ(sim->requests("0400").size(), 1u) << sim->log();
+  EXPECT_EQ(sim->ledgerLine(), "consistent open=0 confirmed=0 reversed=1");
+  EXPECT_TRUE(contains(cardLine("603799***7893"), "balance=5000000 held=0 available=5000000"));
+}
+
+// No answer at all, and the host busy (80) for the first two reversals: the row stays due through
+// the service and the next customer's terminal check, and the third attempt settles it. The
+// customer menu still opens meanwhile (80 is a "try later").
+TEST_F(CustomerServices, LostAnswerIsReversedUntilTheHostTakesIt) {
+  ASSERT_EQ(walk(kDemo, steps({{"Choose a service", "1"}, {"Enter amount", "100801E"}})), "");
+  ASSERT_TRUE(backToIdle());
+  EXPECT_TRUE(traced("customerMenu::result[-4400] join[0]")) << trace();
+  ASSERT_EQ(ticketTexts().size(), 1u);
+  EXPECT_TRUE(contains(ticketTexts()[0], "refunded to your account")) << ticketTexts()[0];
+  EXPECT_TRUE(std::regex_search(storedRows(), std::regex("purchase +100801 .* TS_REQUEST_REVERSE_PRINT_72H")))
+      << storedRows();
+  EXPECT_EQ(sim->ledgerLine(), "consistent open=1 confirmed=0 reversed=0");
+  EXPECT_TRUE(contains(terminal.readFile("mtd0/res/setting.ini"), "IncompleteTransaction=2"));
+
+  for (int attempt = 2; attempt <= 3; ++attempt) {
+    SCOPED_TRACE("reversal attempt " + std::to_string(attempt));
+    terminal.command(std::string("swipe ") + kDemo);
+    ASSERT_FALSE(keys.waitFor(uiText(36), 20000).empty()) << terminal.command("screen");
+    press('C');
+    ASSERT_TRUE(backToIdle());
+    EXPECT_EQ(sim->requests("0400").size(), static_cast<size_t>(attempt)) << sim->log();
+  }
+  EXPECT_TRUE(std::regex_search(storedRows(), std::regex("purchase +100801 .* TS_REQUEST_REVERSE_FINALIZED")))
+      << storedRows();
+  EXPECT_EQ(sim->ledgerLine(), "consistent open=0 confirmed=0 reversed=1");
+  EXPECT_TRUE(contains(cardLine("603799***7893"), "balance=5000000 held=0 available=5000000"));
+  EXPECT_TRUE(contains(terminal.readFile("mtd0/res/setting.ini"), "IncompleteTransaction=0"));
+  EXPECT_EQ(ticketTexts().size(), 1u) << "one reversal notice only";
+}
+
 }  // namespace
