@@ -422,6 +422,8 @@ class InService : public ::testing::Test {
     return texts;
   }
   std::string trace() { return terminal.readFile("trace.log"); }
+  // The acquirer's ledger file of this test.
+  std::string ledgerPath() const { return simDir_ + "/ledger.db"; }
   bool traced(const std::string& text, int ms = 10000) { return traceShows(terminal, text, ms); }
 
   std::vector<IniKey> settings = scenarioSettings();
