@@ -85,4 +85,33 @@ TEST_F(CustomerCard, SwipeWhileAServiceRunsIsRefused) {
   EXPECT_FALSE(contains(screen, kCustomerTitle)) << screen;
 }
 
+// The acquirer's sample cards as a person swipes them (the README's table): the load tool's card
+// fails the Luhn check and never reaches the customer menu.
+TEST_F(CustomerCard, SampleCardsAtTheSwipe) {
+  struct Case { const char* track2; bool opensMenu; };
+  const Case cases[] = {
+      {"6037991234567893=29121010000012300000", true},  {"6219861012345673=28121010000045600000", true},
+      {"5892101234567895=27061010000078900000", true},  {"6274121234567899=20011010000011100000", true},
+      {"6037990000000001=29121010000011100000", false},
+  };
+  for (const Case& c : cases) {
+    terminal.command("events");
+    terminal.command(std::string("swipe ") + c.track2);
+    if (c.opensMenu) {
+      EXPECT_TRUE(contains(terminal.command(std::string("wait ") + kCustomerTitle + " 10000"), "\"ok\":true")) << c.track2;
+      terminal.command("key CANCEL");
+    } else {
+      EXPECT_TRUE(contains(eventsUntilErrorBeep(10000), "\"kind\":1")) << c.track2;
+    }
+    EXPECT_TRUE(contains(terminal.command("wait G3QMR 10000"), "\"ok\":true")) << c.track2;
+  }
+  EXPECT_TRUE(sim->requests("0200").empty());
+  std::string trace = terminal.readFile("trace.log");
+  size_t menus = 0;
+  for (size_t at = trace.find("customerMenu::result["); at != std::string::npos;
+       at = trace.find("customerMenu::result[", at + 1))
+    ++menus;
+  EXPECT_EQ(menus, 4u) << "the customer menu opened for a refused card";
+}
+
 }  // namespace
