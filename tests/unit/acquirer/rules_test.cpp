@@ -145,12 +145,12 @@ TEST(AcquirerRules, SampleConfigurationKnowsTheDemoTerminal) {
       {"[gadget.x]\n", "unknown kind"},
       {"[server]\nlisten=8583\n", "HOST:PORT"},
   };
+  paytest::TempDir temp("acquirer-config");
+  const std::string path = temp.file("sim.ini");
   for (const auto& c : cases) {
-    std::string path = "/tmp/acquirer-config-" + std::to_string(getpid()) + ".ini";
     std::ofstream(path) << c.text;
     EXPECT_FALSE(loadConfig(path, config, error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    std::remove(path.c_str());
   }
 }
 

@@ -38,7 +38,9 @@
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "tagged.h"
+#include "temp_dir.h"
 #include "terminal_root.h"
+#include "tool_run.h"
 #include "record/transaction_record.h"
 
 namespace acqtest {
@@ -53,18 +55,6 @@ constexpr const char* kCard = "6037991234567893";
 constexpr const char* kPin = "1234";
 constexpr long long kCardBalance = 5000000;
 constexpr const char* kVersion = "G3QMR202206291002";
-
-// Runs a command and returns its exit status and standard output.
-inline int run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Sends text to a line port and reads the answer: up to an "ok"/"error" line (untilOk) or until
 // the server closes the connection.
@@ -99,8 +89,6 @@ inline std::string lineExchange(const acquirer::Endpoint& at, const std::string&
 class SimProcess {
  public:
   explicit SimProcess(const std::string& configText = "") {
-    char pattern[] = "/tmp/acquirer-test-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "/tmp";
     ledger = dir_ + "/ledger.db";
     logPath_ = dir_ + "/sim.log";
     std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
@@ -134,14 +122,8 @@ class SimProcess {
     admin.port = portAfter(line, "admin=");
     tms.port = portAfter(line, "tms=");
   }
-  ~SimProcess() {
-    stop();
-    // The ledger and the log stay for a test that failed, to be looked at.
-    if (::testing::Test::HasFailure())
-      std::fprintf(stderr, "acquirer-sim ledger and log kept in %s\n", dir_.c_str());
-    else if (dir_.rfind("/tmp/acquirer-test-", 0) == 0)
-      std::filesystem::remove_all(dir_);
-  }
+  // The ledger and the log stay for a test that failed, to be looked at (TempDir).
+  ~SimProcess() { stop(); }
 
   bool ready() const { return host.port > 0; }
   void stop() {
@@ -160,7 +142,11 @@ class SimProcess {
   }
   // `acquirer-sim ledger`: the exit status, and the output in text.
   int ledgerReport(std::string& text, bool summary = true) const {
-    return run(std::string(ACQUIRER_SIM_PATH) + " ledger --ledger " + ledger + (summary ? " --summary" : ""), text);
+    std::vector<std::string> args = {"ledger", "--ledger", ledger};
+    if (summary) args.push_back("--summary");
+    paytest::ToolRun run = paytest::runProgram(ACQUIRER_SIM_PATH, args);
+    text = run.out;
+    return run.status;
   }
   // The last line of the ledger report.
   std::string ledgerLine() const {
@@ -184,7 +170,8 @@ class SimProcess {
     return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
   }
 
-  std::string dir_, logPath_;
+  paytest::TempDir temp_{"acquirer-test"};
+  std::string dir_ = temp_.path(), logPath_;
   pid_t pid_ = -1;
 };
 
