@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "iso8583/iso8583.h"
 #include "mask.h"
 #include "ped/crypto.h"
+#include "response_codes.h"
 #include "services.h"
 #include "tagged.h"
 
@@ -64,26 +66,72 @@ struct Answer {
   bool wrongMac = false;
 };
 
+// A key set wiped when it goes out of scope, on every path.
+template <class T>
+struct Wiped {
+  T value{};
+  Wiped() = default;
+  Wiped(const Wiped&) = delete;
+  Wiped& operator=(const Wiped&) = delete;
+  ~Wiped() { crypto::wipe(&value, sizeof value); }
+};
+
+// The requests this host takes.
+constexpr char kMtiLogon[] = "0800";
+constexpr char kMtiFinancial[] = "0200";
+constexpr char kMtiAdvice[] = "0220";
+constexpr char kMtiReversal[] = "0400";
+
+// The services of a financial request, by processing code.
+constexpr char kPcLogon[] = "250000";
+constexpr char kPcPurchase[] = "000000";
+constexpr char kPcBill[] = "170000";
+constexpr char kPcVoucher[] = "190000";
+constexpr char kPcTopup[] = "180000";
+constexpr char kPcBalance[] = "310000";
+
 const char* answerMti(const std::string& mti) {
   static const std::map<std::string, const char*> kAnswers = {
-      {"0800", "0810"}, {"0200", "0210"}, {"0220", "0230"}, {"0400", "0410"}};
+      {kMtiLogon, "0810"}, {kMtiFinancial, "0210"}, {kMtiAdvice, "0230"}, {kMtiReversal, "0410"}};
   auto it = kAnswers.find(mti);
   return it == kAnswers.end() ? nullptr : it->second;
 }
 
-const char* kindOf(const std::string& processingCode) {
-  static const std::map<std::string, const char*> kKinds = {{"000000", "purchase"},
-                                                            {"170000", "bill"},
-                                                            {"190000", "voucher"},
-                                                            {"180000", "topup"},
-                                                            {"310000", "balance"}};
-  auto it = kKinds.find(processingCode);
-  return it == kKinds.end() ? nullptr : it->second;
+std::string hexOf(const std::string& bytes) {
+  return crypto::toHex(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The message for the verbose log, one line per field. The card number is masked and track 2 cut
+// to it, the PIN block and the keys are hidden, the MAC is shown in hex. Requests are dumped before
+// their MAC is checked, so a value may come from anyone: the log escapes every byte that is not
+// printable, and a value stays on its own line.
+std::vector<std::string> dumpMessage(const IsoMsg& m) {
+  std::vector<std::string> out;
+  for (int index = 0; index <= 64; ++index) {
+    if (index == 1 || !isoMsgHasField(index, &m)) continue;
+    std::string value = fieldOf(m, index), shown;
+    switch (index) {
+      case 2: shown = maskPan(value); break;
+      case 35: {
+        size_t end = value.find_first_of("=D");
+        shown = maskPan(value.substr(0, end)) + (end == std::string::npos ? "" : "=***");
+        break;
+      }
+      case 52:
+      case 63: shown = "****"; break;
+      case 64: shown = hexOf(value); break;
+      default: shown = value;
+    }
+    char head[24];
+    std::snprintf(head, sizeof head, "[%03d] [%02zu] ", index, value.size());
+    out.push_back(head + shown);
+  }
+  return out;
 }
 
 // Packs the answer with its MAC under macKey. False when it does not pack or fit.
-bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string& message, std::string& dump,
-                bool verbose) {
+bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string& message,
+                std::vector<std::string>& dump, bool verbose) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
   Msg out;
@@ -102,11 +150,37 @@ bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string
   isoMsgSetField(64, mac, 8, &out.m);
   if (isoMsgPack(&defs, &out.m, buffer, sizeof buffer, &length) != ISO_OK) return false;
   message.assign(reinterpret_cast<const char*>(buffer), length);
-  if (verbose) {
-    std::vector<char> text(8192);
-    isoMsgDump(&defs, &out.m, text.data(), text.size());
-    dump = text.data();
+  if (verbose) dump = dumpMessage(out.m);
+  return true;
+}
+
+// The parse step: the message's fields as the handlers read them. False (with the reason) when the
+// message does not unpack.
+bool parseRequest(const std::uint8_t* bytes, size_t length, Msg& in, Request& r, std::string& why) {
+  IsoDefs defs;
+  initIsoDefsTELM(&defs);
+  IsoError error{};
+  if (isoMsgUnpackEx(&defs, bytes, static_cast<std::uint32_t>(length), &in.m, &error) != ISO_OK) {
+    why = "field " + std::to_string(error.field) + ": " + error.reason;
+    return false;
   }
+  r.mti = fieldOf(in.m, 0);
+  r.processingCode = fieldOf(in.m, 3);
+  r.amount = fieldOf(in.m, 4);
+  r.stan = fieldOf(in.m, 11);
+  r.time6 = fieldOf(in.m, 12);
+  r.date8 = fieldOf(in.m, 13);
+  r.serial = fieldOf(in.m, 34);
+  r.pan = fieldOf(in.m, 2);
+  if (r.pan.empty()) {
+    std::string track2 = fieldOf(in.m, 35);
+    r.pan = track2.substr(0, track2.find_first_of("=D"));
+  }
+  r.terminal = fieldOf(in.m, 41);
+  r.merchant = fieldOf(in.m, 42);
+  r.privateData = fieldOf(in.m, 48);
+  r.pinBlock = fieldOf(in.m, 52);
+  r.mac = fieldOf(in.m, 64);
   return true;
 }
 
@@ -126,6 +200,262 @@ bool originalOf(const Request& r, OriginalRef& ref) {
   return true;
 }
 
+bool isSettlement(const std::string& mti) { return mti == kMtiAdvice || mti == kMtiReversal; }
+
+// ---- The services --------------------------------------------------------------------------------
+
+// Everything a service handler reads and writes for one request.
+struct Exchange {
+  const Config& config;
+  Ledger& ledger;
+  KeyBook& keyBook;
+  const Request& request;
+  const KeySet& keys;  // the set that verified the request's MAC
+  const char* kind;    // the service's name in the ledger
+  Answer& answer;
+  std::string code, note;
+
+  void refuse(const char* responseCode, const std::string& why = "") {
+    code = responseCode;
+    if (!why.empty()) note += " " + why;
+  }
+  std::int64_t amount() const {
+    return allDigits(request.amount) ? std::atoll(request.amount.c_str()) : -1;
+  }
+  const Card* card() const {
+    auto c = config.cards.find(request.pan);
+    return c == config.cards.end() ? nullptr : &c->second;
+  }
+};
+
+using Handler = void (*)(Exchange&);
+
+void serveLogon(Exchange& x) {
+  const Request& r = x.request;
+  Wiped<std::uint8_t[16]> master;
+  Wiped<KeySet> injected, fresh, cryptograms;
+  injectedKeys(r.serial, master.value, injected.value);
+  bool ok = newWorkingKeys(master.value, fresh.value, cryptograms.value);
+  if (ok) {
+    TerminalKeys record = x.keyBook.rotate(r.terminal, r.serial, x.keys, fresh.value);
+    ok = x.ledger.saveKeys(r.terminal, record);
+    crypto::wipe(&record.current, sizeof record.current);
+    crypto::wipe(&record.previous, sizeof record.previous);
+  }
+  if (!ok) return x.refuse(rc::kSystemError, "keys could not be made or kept");
+  const Merchant& m = x.config.merchants.at(r.merchant);
+  std::string f48, f63;
+  appendElement(f48, "MCN", m.nameHex);
+  appendElement(f48, "ADD", m.addressHex);
+  appendElement(f48, "MPN", m.phone);
+  appendElement(f48, "SH0", m.postalCode);
+  if (!f48.empty()) x.answer.fields[48] = f48;
+  appendElement(f63, "MCK", crypto::toHex(cryptograms.value.mac, 16));
+  appendElement(f63, "PNK", crypto::toHex(cryptograms.value.pin, 16));
+  appendElement(f63, "DTK", crypto::toHex(cryptograms.value.data, 16));
+  x.answer.fields[63] = f63;
+  x.code = rc::kApproved;
+}
+
+void serveSettlement(Exchange& x, bool advice) {
+  OriginalRef original;
+  if (!originalOf(x.request, original)) return x.refuse(rc::kFormatError, "no usable OTS/OTD");
+  x.code = advice ? x.ledger.confirm(original) : x.ledger.release(original);
+  if (x.code == rc::kNoSuchOriginal) x.note += " no such original";
+}
+void serveAdvice(Exchange& x) { serveSettlement(x, true); }
+void serveReversal(Exchange& x) { serveSettlement(x, false); }
+
+// The card checks every financial request passes first; false (code set) when one fails.
+bool cardUsable(Exchange& x) {
+  const Card* card = x.card();
+  if (!card) x.refuse(rc::kUnknownCard);
+  else if (card->blocked) x.refuse(rc::kBlockedCard);
+  else if (card->expired) x.refuse(rc::kExpiredCard);
+  return x.code.empty();
+}
+
+bool pinVerified(const Exchange& x) {
+  const Request& r = x.request;
+  return r.pinBlock.size() == 8 &&
+         pinMatches(x.keys.pin, reinterpret_cast<const std::uint8_t*>(r.pinBlock.data()), r.pan, x.card()->pin);
+}
+
+// Checks the card, the amount and what the service itself requires (serviceCheck sets the code
+// and returns false to refuse; it may add to the ledger's detail), then holds the amount, the PIN
+// checked by the ledger. True when the hold was made; the answer then carries the RRN.
+bool holdAmount(Exchange& x, const std::function<bool(std::string& detail)>& serviceCheck) {
+  if (!cardUsable(x)) return false;
+  if (x.amount() <= 0) {
+    x.refuse(rc::kInvalidAmount);
+    return false;
+  }
+  std::string detail;
+  if (serviceCheck && !serviceCheck(detail)) return false;
+  const Request& r = x.request;
+  HoldRequest hold{r.terminal, r.stan, r.date8, r.time6, r.pan, x.kind, r.processingCode,
+                   detail, x.amount(), pinVerified(x)};
+  HoldResult h = x.ledger.hold(hold);
+  x.code = h.code;
+  if (x.code != rc::kApproved) return false;
+  x.answer.fields[37] = h.rrn;
+  return true;
+}
+
+void servePurchase(Exchange& x) { holdAmount(x, nullptr); }
+
+void serveBill(Exchange& x) {
+  const BillOrganisation* organisation = nullptr;
+  bool held = holdAmount(x, [&](std::string& detail) {
+    auto elements = readElements(x.request.privateData);
+    const std::string* bid = findElement(elements, "BID");
+    const std::string* bpi = findElement(elements, "BPI");
+    Bill bill;
+    std::string why;
+    if (!bid || !bpi || !readBill(*bid, *bpi, bill, why)) {
+      x.refuse(rc::kInvalidTransaction, "bill refused: " + (why.empty() ? std::string("no BID/BPI") : why));
+      return false;
+    }
+    auto found = x.config.billOrganisations.find(bill.organisation);
+    if (found == x.config.billOrganisations.end()) {
+      x.refuse(rc::kInvalidTransaction, "no bill organisation " + std::to_string(bill.organisation));
+      return false;
+    }
+    if (bill.amount != x.amount()) {
+      x.refuse(rc::kInvalidAmount, "amount is not the bill's " + std::to_string(bill.amount));
+      return false;
+    }
+    organisation = &found->second;
+    detail = "bill " + *bid + "/" + *bpi;
+    return true;
+  });
+  if (!held) return;
+  std::string f48;
+  if (appendElement(f48, "BON", organisation->nameHex)) x.answer.fields[48] = f48;
+}
+
+// The operator that sells the product named in EOC, checked for the amount (and, for a top-up, the
+// mobile number); nullptr (code set) when the request fails.
+const Operator* mobileOperator(Exchange& x, bool voucher, std::string& detail) {
+  auto elements = readElements(x.request.privateData);
+  const std::string* eoc = findElement(elements, "EOC");
+  const Operator* op =
+      eoc ? (voucher ? voucherOperator(x.config, *eoc) : topupOperator(x.config, *eoc)) : nullptr;
+  const std::string* phone = findElement(elements, "TPN");
+  if (!op) {
+    x.refuse(rc::kInvalidTransaction, "no operator sells product '" + (eoc ? *eoc : std::string()) + "'");
+    return nullptr;
+  }
+  if (!operatorSells(*op, x.amount())) {
+    x.refuse(rc::kInvalidAmount, op->name + " does not sell " + std::to_string(x.amount()));
+    return nullptr;
+  }
+  if (!voucher && (!phone || phone->size() != 11 || phone->compare(0, 2, "09") != 0 || !allDigits(*phone))) {
+    x.refuse(rc::kInvalidTransaction, "not a mobile number");
+    return nullptr;
+  }
+  detail = voucher ? "voucher " + *eoc : "topup " + *eoc + " to " + *phone;
+  return op;
+}
+
+void serveTopup(Exchange& x) {
+  holdAmount(x, [&](std::string& detail) { return mobileOperator(x, false, detail) != nullptr; });
+}
+
+void serveVoucher(Exchange& x) {
+  const Operator* op = nullptr;
+  std::string serial;
+  std::uint8_t sealed[16];
+  // The voucher is made before the hold, so that the ledger records which one was sold and nothing
+  // is held for a voucher that could not be made.
+  bool held = holdAmount(x, [&](std::string& detail) {
+    op = mobileOperator(x, true, detail);
+    if (!op) return false;
+    serial = randomDigits(16);
+    std::string voucherPin = randomDigits(16);
+    bool made = serial.size() == 16 && voucherPin.size() == 16 &&
+                crypto::desEcb(x.keys.data, 16, true, reinterpret_cast<const std::uint8_t*>(voucherPin.data()),
+                               sealed, 16);
+    crypto::wipe(voucherPin.data(), voucherPin.size());
+    if (!made) {
+      x.refuse(rc::kSystemError, "no voucher could be made");
+      return false;
+    }
+    detail += " serial " + serial;
+    return true;
+  });
+  if (!held) return;
+  std::string f48;
+  appendElement(f48, "ESC", serial);
+  appendElement(f48, "EPC", crypto::toHex(sealed, 16));
+  appendElement(f48, "ERA", op->voucherText);
+  x.answer.fields[48] = f48;
+}
+
+void serveBalance(Exchange& x) {
+  if (!cardUsable(x)) return;
+  BalanceResult b = x.ledger.balance(x.request.pan, pinVerified(x));
+  x.code = b.code;
+  if (x.code != rc::kApproved) return;
+  char f54[40];
+  std::snprintf(f54, sizeof f54, "%012lld%c%012lld", static_cast<long long>(b.balance), b.available < 0 ? 'D' : 'C',
+                static_cast<long long>(b.available < 0 ? -b.available : b.available));
+  x.answer.fields[54] = f54;
+}
+
+// Whether the request comes from a terminal this host knows, with its own merchant and serial
+// number and a MAC under keys it holds; false with the refusal set.
+bool senderKnown(Exchange& x, bool macVerified) {
+  const Request& r = x.request;
+  auto terminal = x.config.terminals.find(r.terminal);
+  if (terminal == x.config.terminals.end()) x.refuse(rc::kUnknownTerminal, "unknown terminal");
+  else if (terminal->second.merchant != r.merchant)
+    x.refuse(rc::kUnknownTerminal, "merchant " + r.merchant + " is not the terminal's");
+  else if (terminal->second.serial != r.serial)
+    x.refuse(rc::kUnknownTerminal, "serial number '" + r.serial + "' is not the terminal's");
+  else if (!macVerified) x.refuse(rc::kMacFailed, "MAC check failed");
+  return x.code.empty();
+}
+
+// What a fault that lets the request be served does to its answer.
+void applyFault(const FaultRule& fault, Outcome& outcome, Answer& answer) {
+  switch (fault.action) {
+    case FaultAction::NoAnswer: outcome.kind = Outcome::NoAnswer; break;
+    case FaultAction::Close: outcome.kind = Outcome::Close; break;
+    case FaultAction::Delay: outcome.delayMs = fault.delayMs; break;
+    case FaultAction::NoResponseCode: answer.withoutResponseCode = true; break;
+    case FaultAction::BadMac: answer.wrongMac = true; break;
+    case FaultAction::Decline:
+    case FaultAction::Retry: break;  // already the answer's code
+  }
+}
+
+// The services by MTI and processing code (nullptr: any code); kind names the service in the
+// ledger.
+struct Route {
+  const char* mti;
+  const char* processingCode;
+  const char* kind;
+  Handler handler;
+};
+
+constexpr Route kRoutes[] = {
+    {kMtiLogon, kPcLogon, "logon", serveLogon},
+    {kMtiFinancial, kPcPurchase, "purchase", servePurchase},
+    {kMtiFinancial, kPcBill, "bill", serveBill},
+    {kMtiFinancial, kPcVoucher, "voucher", serveVoucher},
+    {kMtiFinancial, kPcTopup, "topup", serveTopup},
+    {kMtiFinancial, kPcBalance, "balance", serveBalance},
+    {kMtiAdvice, nullptr, "advice", serveAdvice},
+    {kMtiReversal, nullptr, "reversal", serveReversal},
+};
+
+const Route* routeOf(const Request& r) {
+  for (const Route& route : kRoutes)
+    if (r.mti == route.mti && (!route.processingCode || r.processingCode == route.processingCode)) return &route;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string frameOf(const std::uint8_t* message, size_t length) {
@@ -136,38 +466,14 @@ std::string frameOf(const std::uint8_t* message, size_t length) {
 
 Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer) {
   auto started = std::chrono::steady_clock::now();
-  IsoDefs defs;
-  initIsoDefsTELM(&defs);
   Msg in;
-  IsoError error{};
-  if (isoMsgUnpackEx(&defs, bytes, static_cast<std::uint32_t>(length), &in.m, &error) != ISO_OK) {
-    log_.line(peer + " refused: the message does not unpack (field " + std::to_string(error.field) + ": " +
-              error.reason + "); connection closed");
+  Request r;
+  std::string why;
+  if (!parseRequest(bytes, length, in, r, why)) {
+    log_.line(peer + " refused: the message does not unpack (" + why + "); connection closed");
     return Outcome{};
   }
-  Request r;
-  r.mti = fieldOf(in.m, 0);
-  r.processingCode = fieldOf(in.m, 3);
-  r.amount = fieldOf(in.m, 4);
-  r.stan = fieldOf(in.m, 11);
-  r.time6 = fieldOf(in.m, 12);
-  r.date8 = fieldOf(in.m, 13);
-  r.serial = fieldOf(in.m, 34);
-  r.pan = fieldOf(in.m, 2);
-  if (r.pan.empty()) {
-    std::string track2 = fieldOf(in.m, 35);
-    r.pan = track2.substr(0, track2.find_first_of("=D"));
-  }
-  r.terminal = fieldOf(in.m, 41);
-  r.merchant = fieldOf(in.m, 42);
-  r.privateData = fieldOf(in.m, 48);
-  r.pinBlock = fieldOf(in.m, 52);
-  r.mac = fieldOf(in.m, 64);
-  if (log_.verbose()) {
-    std::vector<char> text(8192);
-    isoMsgDump(&defs, &in.m, text.data(), text.size());
-    log_.block(peer + " request:", text.data());
-  }
+  if (log_.verbose()) log_.block(peer + " request:", dumpMessage(in.m));
 
   const char* mti = answerMti(r.mti);
   if (!mti) {
@@ -177,206 +483,62 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
   Answer a;
   a.fields[0] = mti;
   for (int echo : {3, 4, 11, 41, 42})
-    if (isoMsgHasField(echo, &in.m) && !(r.mti == "0800" && echo == 4)) a.fields[echo] = fieldOf(in.m, echo);
+    if (isoMsgHasField(echo, &in.m) && !(r.mti == kMtiLogon && echo == 4)) a.fields[echo] = fieldOf(in.m, echo);
   hostClock(a.fields[12], a.fields[13]);
 
-  KeySet candidates[3];
-  int candidateCount = keys_.candidates(r.terminal, r.serial, candidates);
+  Wiped<KeySet[3]> candidates;
+  int candidateCount = keys_.candidates(r.terminal, r.serial, candidates.value);
   int verified = -1;
   if (r.mac.size() == 8 && length >= 8) {
     for (int i = 0; i < candidateCount && verified < 0; ++i) {
       std::uint8_t mac[8];
-      if (macOf(candidates[i].mac, bytes, length - 8, mac) && std::memcmp(mac, r.mac.data(), 8) == 0) verified = i;
+      if (macOf(candidates.value[i].mac, bytes, length - 8, mac) && std::memcmp(mac, r.mac.data(), 8) == 0)
+        verified = i;
     }
   }
-  const KeySet& keys = candidates[verified >= 0 ? verified : 0];
+  const KeySet& keys = candidates.value[verified >= 0 ? verified : 0];
+  const Route* route = routeOf(r);
+  Exchange x{config_, ledger_, keys_, r, keys, route ? route->kind : "", a, "", ""};
 
-  std::string code, note;
   FaultRule fault;
   bool faulted = false;
-  auto terminal = config_.terminals.find(r.terminal);
-  const Card* card = nullptr;
-  if (auto c = config_.cards.find(r.pan); c != config_.cards.end()) card = &c->second;
-
-  if (terminal == config_.terminals.end()) {
-    code = "03";
-    note = "unknown terminal";
-  } else if (terminal->second.merchant != r.merchant) {
-    code = "03";
-    note = "merchant " + r.merchant + " is not the terminal's";
-  } else if (terminal->second.serial != r.serial) {
-    code = "03";
-    note = "serial number '" + r.serial + "' is not the terminal's";
-  } else if (verified < 0) {
-    code = "63";
-    note = "MAC check failed";
-  } else {
+  // A stranger is refused before any fault rule is counted or the ledger is touched.
+  if (senderKnown(x, verified >= 0)) {
     OriginalRef original;
-    bool haveOriginal = (r.mti == "0220" || r.mti == "0400") && originalOf(r, original);
+    bool haveOriginal = isSettlement(r.mti) && originalOf(r, original);
     RequestFacts facts{r.mti, r.amount, r.pan, r.terminal,
                        haveOriginal ? original.stan + "@" + original.time6 : std::string()};
     faulted = faults_.choose(facts, fault);
-    if (faulted) note = "fault " + fault.name + ": " + faultActionName(fault.action);
+    if (faulted) x.note = " fault " + fault.name + ": " + faultActionName(fault.action);
     if (faulted && (fault.action == FaultAction::Decline || fault.action == FaultAction::Retry)) {
-      code = fault.code;
-    } else if (r.mti == "0800") {
-      if (r.processingCode != "250000") {
-        code = "12";
-      } else {
-        std::uint8_t master[16];
-        KeySet injected, fresh, cryptograms;
-        injectedKeys(r.serial, master, injected);
-        bool ok = newWorkingKeys(master, fresh, cryptograms);
-        crypto::wipe(master, sizeof master);
-        if (!ok || !ledger_.saveKeys(r.terminal, keys_.rotate(r.terminal, r.serial, keys, fresh))) {
-          code = "96";
-          note += " keys could not be made or kept";
-        } else {
-          const Merchant& m = config_.merchants.at(r.merchant);
-          std::string f48, f63;
-          appendElement(f48, "MCN", m.nameHex);
-          appendElement(f48, "ADD", m.addressHex);
-          appendElement(f48, "MPN", m.phone);
-          appendElement(f48, "SH0", m.postalCode);
-          if (!f48.empty()) a.fields[48] = f48;
-          appendElement(f63, "MCK", crypto::toHex(cryptograms.mac, 16));
-          appendElement(f63, "PNK", crypto::toHex(cryptograms.pin, 16));
-          appendElement(f63, "DTK", crypto::toHex(cryptograms.data, 16));
-          a.fields[63] = f63;
-          code = "00";
-        }
-        crypto::wipe(&fresh, sizeof fresh);
-      }
-    } else if (r.mti == "0220" || r.mti == "0400") {
-      if (!haveOriginal) {
-        code = "30";
-        note += " no usable OTS/OTD";
-      } else {
-        code = r.mti == "0220" ? ledger_.confirm(original) : ledger_.release(original);
-        if (code == "25") note += " no such original";
-      }
-    } else {  // 0200
-      const char* kind = kindOf(r.processingCode);
-      std::int64_t amount = allDigits(r.amount) ? std::atoll(r.amount.c_str()) : -1;
-      auto elements = readElements(r.privateData);
-      HoldRequest hold{r.terminal, r.stan, r.date8, r.time6, r.pan, kind ? kind : "", r.processingCode, "", amount,
-                       false};
-      std::string bon;
-      const Operator* op = nullptr;
-      if (!kind) {
-        code = "12";
-        note += " unknown processing code";
-      } else if (!card) {
-        code = "14";
-      } else if (card->blocked) {
-        code = "62";
-      } else if (card->expired) {
-        code = "54";
-      } else if (std::string(kind) != "balance" && amount <= 0) {
-        code = "13";
-      } else if (std::string(kind) == "bill") {
-        const std::string* bid = findElement(elements, "BID");
-        const std::string* bpi = findElement(elements, "BPI");
-        Bill bill;
-        std::string why;
-        if (!bid || !bpi || !readBill(*bid, *bpi, bill, why)) {
-          code = "12";
-          note += " bill refused: " + (why.empty() ? std::string("no BID/BPI") : why);
-        } else if (!config_.billOrganisations.count(bill.organisation)) {
-          code = "12";
-          note += " no bill organisation " + std::to_string(bill.organisation);
-        } else if (bill.amount != amount) {
-          code = "13";
-          note += " amount is not the bill's " + std::to_string(bill.amount);
-        } else {
-          bon = config_.billOrganisations.at(bill.organisation).nameHex;
-          hold.detail = "bill " + *bid + "/" + *bpi;
-        }
-      } else if (std::string(kind) == "voucher" || std::string(kind) == "topup") {
-        const std::string* eoc = findElement(elements, "EOC");
-        bool voucher = std::string(kind) == "voucher";
-        op = eoc ? (voucher ? voucherOperator(config_, *eoc) : topupOperator(config_, *eoc)) : nullptr;
-        const std::string* phone = findElement(elements, "TPN");
-        if (!op) {
-          code = "12";
-          note += " no operator sells product '" + (eoc ? *eoc : std::string()) + "'";
-        } else if (!operatorSells(*op, amount)) {
-          code = "13";
-          note += " " + op->name + " does not sell " + std::to_string(amount);
-        } else if (!voucher && (!phone || phone->size() != 11 || phone->compare(0, 2, "09") != 0 || !allDigits(*phone))) {
-          code = "12";
-          note += " not a mobile number";
-        } else {
-          hold.detail = voucher ? "voucher " + *eoc : "topup " + *eoc + " to " + *phone;
-        }
-      }
-      if (code.empty() && card) {
-        hold.pinOk = r.pinBlock.size() == 8 &&
-                     pinMatches(keys.pin, reinterpret_cast<const std::uint8_t*>(r.pinBlock.data()), r.pan, card->pin);
-        if (std::string(kind) == "balance") {
-          BalanceResult b = ledger_.balance(r.pan, hold.pinOk);
-          code = b.code;
-          if (code == "00") {
-            char f54[40];
-            std::snprintf(f54, sizeof f54, "%012lld%c%012lld", static_cast<long long>(b.balance),
-                          b.available < 0 ? 'D' : 'C', static_cast<long long>(b.available < 0 ? -b.available : b.available));
-            a.fields[54] = f54;
-          }
-        } else {
-          std::string serial, voucherPin;
-          if (op && std::string(kind) == "voucher") {
-            serial = randomDigits(16);
-            voucherPin = randomDigits(16);
-            hold.detail += " serial " + serial;
-          }
-          HoldResult h = ledger_.hold(hold);
-          code = h.code;
-          if (code == "00") {
-            a.fields[37] = h.rrn;
-            std::string f48;
-            if (!bon.empty()) appendElement(f48, "BON", bon);
-            if (!voucherPin.empty()) {
-              std::uint8_t sealed[16];
-              crypto::desEcb(keys.data, 16, true, reinterpret_cast<const std::uint8_t*>(voucherPin.data()), sealed, 16);
-              appendElement(f48, "ESC", serial);
-              appendElement(f48, "EPC", crypto::toHex(sealed, 16));
-              appendElement(f48, "ERA", op->voucherText);
-            }
-            if (!f48.empty()) a.fields[48] = f48;
-          }
-          crypto::wipe(voucherPin.data(), voucherPin.size());
-        }
-      }
+      x.code = fault.code;
+    } else if (!route) {
+      x.refuse(rc::kInvalidTransaction, "unknown processing code");
+    } else {
+      route->handler(x);
     }
   }
-  a.fields[39] = code;
+  a.fields[39] = x.code;
 
   Outcome outcome;
   outcome.kind = Outcome::Answer;
-  if (faulted) {
-    switch (fault.action) {
-      case FaultAction::NoAnswer: outcome.kind = Outcome::NoAnswer; break;
-      case FaultAction::Close: outcome.kind = Outcome::Close; break;
-      case FaultAction::Delay: outcome.delayMs = fault.delayMs; break;
-      case FaultAction::NoResponseCode: a.withoutResponseCode = true; break;
-      case FaultAction::BadMac: a.wrongMac = true; break;
-      default: break;
-    }
-  }
-  std::string message, dump;
+  if (faulted) applyFault(fault, outcome, a);
+  std::string message;
+  std::vector<std::string> dump;
   if (!packAnswer(a, keys.mac, message, dump, log_.verbose())) {
     log_.line(peer + " answer to " + r.mti + " does not pack; connection closed");
     return Outcome{};
   }
-  for (auto& set : candidates) crypto::wipe(&set, sizeof set);
   outcome.frame = frameOf(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
 
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  std::string note = x.note.empty() ? "" : x.note.substr(1);
   char line[512];
   std::snprintf(line, sizeof line, "%s term=%s mti=%s stan=%s pc=%s amount=%s card=%s rc=%s ms=%.2f%s%s%s",
                 peer.c_str(), r.terminal.c_str(), r.mti.c_str(), r.stan.c_str(), r.processingCode.c_str(),
-                r.amount.empty() ? "-" : r.amount.c_str(), r.pan.empty() ? "-" : maskPan(r.pan).c_str(), code.c_str(),
-                ms, outcome.kind == Outcome::NoAnswer ? " (not answered)" : outcome.kind == Outcome::Close ? " (closed)" : "",
+                r.amount.empty() ? "-" : r.amount.c_str(), r.pan.empty() ? "-" : maskPan(r.pan).c_str(),
+                x.code.c_str(), ms,
+                outcome.kind == Outcome::NoAnswer ? " (not answered)" : outcome.kind == Outcome::Close ? " (closed)" : "",
                 note.empty() ? "" : " ", note.c_str());
   log_.line(line);
   if (log_.verbose()) log_.block(peer + " answer:", dump);

@@ -109,12 +109,16 @@ int KeyBook::candidates(const std::string& terminal, const std::string& serial, 
   auto it = injected_.find(serial);
   if (it == injected_.end()) {
     // Derived once per serial number: a hash and two decryptions per request add up under load.
-    if (injected_.size() >= kInjectedCacheLimit) injected_.clear();
+    if (injected_.size() >= kInjectedCacheLimit) {
+      for (auto& entry : injected_) crypto::wipe(&entry.second, sizeof entry.second);
+      injected_.clear();
+    }
     std::uint8_t master[16];
     KeySet keys;
     injectedKeys(serial, master, keys);
-    crypto::wipe(master, sizeof master);
     it = injected_.emplace(serial, keys).first;
+    crypto::wipe(master, sizeof master);
+    crypto::wipe(&keys, sizeof keys);
   }
   out[n++] = it->second;
   return n;

@@ -1,11 +1,19 @@
 #include "ledger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "mask.h"
+#include "ped/crypto.h"
+#include "response_codes.h"
 
 namespace acquirer {
 
@@ -67,22 +75,48 @@ struct Use {
 
 Ledger::~Ledger() { close(); }
 
-bool Ledger::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+void Ledger::report(const std::string& what) {
+  if (log_) log_->line("ledger: " + what);
+  else std::fprintf(stderr, "acquirer-sim: ledger: %s\n", what.c_str());
+}
+
+bool Ledger::exec(const char* sql) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  report(std::string(sql) + ": " + sqlite3_errmsg(db_));
+  return false;
+}
 
 bool Ledger::step(const char* sql) {
   sqlite3_stmt* s = stmt(sql);
   if (!s) return false;
   int rc = sqlite3_step(s);
   sqlite3_reset(s);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+  report(std::string(sql) + ": " + sqlite3_errmsg(db_));
+  return false;
+}
+
+bool Ledger::done(sqlite3_stmt* s, const char* what) {
+  if (sqlite3_step(s) == SQLITE_DONE) return true;
+  report(std::string(what) + ": " + sqlite3_errmsg(db_));
+  return false;
+}
+
+Ledger::Found Ledger::find(sqlite3_stmt* s, const char* what) {
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) return Found::Row;
+  if (rc == SQLITE_DONE) return Found::None;
+  report(std::string(what) + ": " + sqlite3_errmsg(db_));
+  return Found::Failed;
 }
 
 sqlite3_stmt* Ledger::stmt(const char* sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return it->second;
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "acquirer-sim: ledger statement failed: %s\n", sqlite3_errmsg(db_));
+  if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK || !s) {
+    report(std::string("cannot prepare '") + sql + "': " + sqlite3_errmsg(db_));
+    sqlite3_finalize(s);
     return nullptr;
   }
   statements_[sql] = s;
@@ -101,9 +135,28 @@ int retrySoon(void*, int attempts) {
   return 1;
 }
 
+// The ledger holds the terminals' clear keys, so only its owner may read it, whatever the umask.
+// SQLite gives its -wal and -shm files the mode of the database file, so the database file is made
+// before SQLite opens it; files left by an earlier run are narrowed too.
+bool makePrivate(const std::string& path, std::string& error) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot open ledger " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"})
+    if (::chmod((path + suffix).c_str(), 0600) != 0 && errno != ENOENT) ok = false;
+  if (!ok) error = "cannot make ledger " + path + " readable by its owner only: " + std::strerror(errno);
+  return ok;
+}
+
 }  // namespace
 
 bool Ledger::open(const std::string& path, std::string& error) {
+  if (!makePrivate(path, error)) return false;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     error = "cannot open ledger " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -111,21 +164,28 @@ bool Ledger::open(const std::string& path, std::string& error) {
     return false;
   }
   sqlite3_busy_handler(db_, retrySoon, nullptr);
-  // WAL with FULL sync: a commit is on the disk when COMMIT returns.
-  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema)) {
+  // WAL with FULL sync: a commit is on the disk when COMMIT returns. Checkpoints copy the log into
+  // the database file and sync it; done by the writer they would stall every commit queued behind
+  // them, so a second connection does them on its own thread.
+  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema) ||
+      !exec("PRAGMA wal_autocheckpoint=0")) {
     error = "cannot prepare ledger " + path + ": " + sqlite3_errmsg(db_);
     close();
     return false;
   }
+  // RRNs go on from the highest one given; starting again would hand out an RRN twice.
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db_, "SELECT MAX(CAST(rrn AS INTEGER)) FROM txns", -1, &s, nullptr);
-  rrnCounter_ = kFirstRrn;
-  if (s && sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
-    rrnCounter_ = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) + 1;
+  int rc = sqlite3_prepare_v2(db_, "SELECT MAX(CAST(rrn AS INTEGER)) FROM txns", -1, &s, nullptr);
+  if (rc == SQLITE_OK && s) rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) {
+    error = "cannot read the last RRN of ledger " + path + ": " + sqlite3_errmsg(db_);
+    sqlite3_finalize(s);
+    close();
+    return false;
+  }
+  rrnCounter_ = sqlite3_column_type(s, 0) == SQLITE_NULL ? kFirstRrn
+                                                         : static_cast<std::uint64_t>(sqlite3_column_int64(s, 0)) + 1;
   sqlite3_finalize(s);
-  // Checkpoints copy the log into the database file and sync it; done by the writer they would
-  // stall every commit queued behind them, so a second connection does them on its own thread.
-  exec("PRAGMA wal_autocheckpoint=0");
   if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     error = "cannot open ledger " + path + " for checkpoints";
     close();
@@ -167,7 +227,7 @@ void Ledger::close() {
   checkpointDb_ = nullptr;
   for (auto& [sql, s] : statements_) sqlite3_finalize(s);
   statements_.clear();
-  if (db_) sqlite3_close(db_);
+  if (db_ && sqlite3_close(db_) != SQLITE_OK) report(std::string("close: ") + sqlite3_errmsg(db_));
   db_ = nullptr;
 }
 
@@ -183,19 +243,23 @@ void Ledger::writerLoop() {
         queue_.pop_front();
       }
     }
+    // Each job runs in its own savepoint, so a job that fails half-way leaves nothing behind. If a
+    // savepoint itself cannot be set, undone or released, what the batch holds is no longer known
+    // and the whole batch is rolled back: every caller then answers that the ledger failed.
     std::vector<bool> ok(batch.size(), false);
     bool committed = step("BEGIN IMMEDIATE");
     if (committed) {
-      for (size_t i = 0; i < batch.size(); ++i) {
-        step("SAVEPOINT job");
+      for (size_t i = 0; committed && i < batch.size(); ++i) {
+        committed = step("SAVEPOINT job");
+        if (!committed) break;
         ok[i] = batch[i]->work(*this);
-        if (!ok[i]) step("ROLLBACK TO job");
-        step("RELEASE job");
+        if (!ok[i]) committed = step("ROLLBACK TO job");
+        committed = committed && step("RELEASE job");
       }
-      committed = step("COMMIT");
+      committed = committed && step("COMMIT");
       if (!committed) {
-        std::fprintf(stderr, "acquirer-sim: ledger commit failed: %s\n", sqlite3_errmsg(db_));
-        exec("ROLLBACK");
+        report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       }
     }
     {
@@ -235,7 +299,7 @@ bool Ledger::seedCards(const std::map<std::string, Card>& cards, std::string& er
       bindText(s, 1, pan);
       sqlite3_bind_int64(s, 2, card.balance);
       sqlite3_bind_int64(s, 3, card.balance);
-      if (sqlite3_step(s) != SQLITE_DONE) return false;
+      if (!l.done(s, "adding a card")) return false;
     }
     return true;
   });
@@ -243,96 +307,128 @@ bool Ledger::seedCards(const std::map<std::string, Card>& cards, std::string& er
   return ok;
 }
 
-std::map<std::string, TerminalKeys> Ledger::loadKeys() {
-  std::map<std::string, TerminalKeys> out;
-  run([&](Ledger& l) {
+bool Ledger::loadKeys(std::map<std::string, TerminalKeys>& out, std::string& error) {
+  out.clear();
+  bool ok = run([&](Ledger& l) {
     sqlite3_stmt* s = l.stmt("SELECT terminal, serial, keys FROM terminal_keys");
     if (!s) return false;
     Use use{s};
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    Found row;
+    while ((row = l.find(s, "reading the terminals' keys")) == Found::Row) {
       TerminalKeys k;
       k.serial = columnText(s, 1);
-      if (keysFromText(columnText(s, 2), k)) out[columnText(s, 0)] = k;
+      std::string text = columnText(s, 2);
+      if (keysFromText(text, k)) out[columnText(s, 0)] = k;
+      else l.report("terminal " + columnText(s, 0) + ": stored keys are unreadable; its injected keys apply");
+      termsdk::crypto::wipe(text.data(), text.size());
+      termsdk::crypto::wipe(&k.current, sizeof k.current);
+      termsdk::crypto::wipe(&k.previous, sizeof k.previous);
     }
-    return true;
+    return row == Found::None;
   });
-  return out;
+  if (!ok) error = "cannot read the terminals' keys from the ledger";
+  return ok;
 }
 
 bool Ledger::saveKeys(const std::string& terminal, const TerminalKeys& keys) {
-  return run([&](Ledger& l) {
+  // Bound without a copy, so that the clear keys in text are wiped once the row is written.
+  std::string text = keysToText(keys);
+  bool ok = run([&](Ledger& l) {
     sqlite3_stmt* s = l.stmt("INSERT OR REPLACE INTO terminal_keys(terminal, serial, keys) VALUES(?, ?, ?)");
     if (!s) return false;
     Use use{s};
     bindText(s, 1, terminal);
     bindText(s, 2, keys.serial);
-    bindText(s, 3, keysToText(keys));
-    return sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_bind_text(s, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return l.done(s, "saving a terminal's keys");
   });
+  termsdk::crypto::wipe(text.data(), text.size());
+  return ok;
 }
 
-std::string Ledger::checkPin(const std::string& pan, bool pinOk) {
+bool Ledger::checkPin(const std::string& pan, bool pinOk, std::string& refusal) {
+  refusal.clear();
   sqlite3_stmt* s = stmt("SELECT pin_failures FROM cards WHERE pan = ?");
+  if (!s) return false;
   int failures = 0;
   {
     Use use{s};
     bindText(s, 1, pan);
-    if (sqlite3_step(s) == SQLITE_ROW) failures = sqlite3_column_int(s, 0);
+    Found f = find(s, "reading PIN failures");
+    if (f == Found::Failed) return false;
+    if (f == Found::Row) failures = sqlite3_column_int(s, 0);
   }
-  if (failures >= kPinTries) return "75";
+  if (failures >= kPinTries) {
+    refusal = rc::kPinTriesExceeded;
+    return true;
+  }
   int updated = pinOk ? 0 : failures + 1;
   if (updated != failures) {
+    // Not counting a wrong PIN would give a guesser unlimited tries: a failed update fails the request.
     sqlite3_stmt* u = stmt("UPDATE cards SET pin_failures = ? WHERE pan = ?");
+    if (!u) return false;
     Use use{u};
     sqlite3_bind_int(u, 1, updated);
     bindText(u, 2, pan);
-    sqlite3_step(u);
+    if (!done(u, "counting PIN failures")) return false;
   }
-  if (pinOk) return "";
-  return updated >= kPinTries ? "75" : "55";
+  if (!pinOk) refusal = updated >= kPinTries ? rc::kPinTriesExceeded : rc::kWrongPin;
+  return true;
 }
+
+namespace {
+
+constexpr const char* kCardBalance = "SELECT balance, held FROM cards WHERE pan = ?";
+
+}  // namespace
 
 HoldResult Ledger::hold(const HoldRequest& r) {
   HoldResult result;
   bool ok = run([&](Ledger& l) {
-    result.code = "96";
-    sqlite3_stmt* card = l.stmt("SELECT balance, held FROM cards WHERE pan = ?");
+    sqlite3_stmt* card = l.stmt(kCardBalance);
+    sqlite3_stmt* dup = l.stmt("SELECT 1 FROM txns WHERE terminal = ? AND stan = ? AND date8 = ? AND time6 = ?");
+    sqlite3_stmt* ins = l.stmt(
+        "INSERT INTO txns(terminal, stan, date8, time6, pan, kind, pcode, amount, rrn, status, detail, created) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 'open', ?, ?)");
+    sqlite3_stmt* upd = l.stmt("UPDATE cards SET held = held + ? WHERE pan = ?");
+    if (!card || !dup || !ins || !upd) return false;
     std::int64_t balance = 0, held = 0;
     {
       Use use{card};
       bindText(card, 1, r.pan);
-      if (sqlite3_step(card) != SQLITE_ROW) {
-        result.code = "14";
+      Found f = l.find(card, "reading a card");
+      if (f == Found::Failed) return false;
+      if (f == Found::None) {
+        result.code = rc::kUnknownCard;
         return true;
       }
       balance = sqlite3_column_int64(card, 0);
       held = sqlite3_column_int64(card, 1);
     }
-    std::string refusal = l.checkPin(r.pan, r.pinOk);
+    std::string refusal;
+    if (!l.checkPin(r.pan, r.pinOk, refusal)) return false;
     if (!refusal.empty()) {
       result.code = refusal;
       return true;
     }
-    sqlite3_stmt* dup = l.stmt("SELECT 1 FROM txns WHERE terminal = ? AND stan = ? AND date8 = ? AND time6 = ?");
     {
       Use use{dup};
       bindText(dup, 1, r.terminal);
       bindText(dup, 2, r.stan);
       bindText(dup, 3, r.date8);
       bindText(dup, 4, r.time6);
-      if (sqlite3_step(dup) == SQLITE_ROW) {
-        result.code = "94";
+      Found f = l.find(dup, "looking for a duplicate");
+      if (f == Found::Failed) return false;
+      if (f == Found::Row) {
+        result.code = rc::kDuplicate;
         return true;
       }
     }
     if (r.amount > balance - held) {
-      result.code = "51";
+      result.code = rc::kInsufficientFunds;
       return true;
     }
     result.rrn = l.nextRrn();
-    sqlite3_stmt* ins = l.stmt(
-        "INSERT INTO txns(terminal, stan, date8, time6, pan, kind, pcode, amount, rrn, status, detail, created) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 'open', ?, ?)");
     {
       Use use{ins};
       bindText(ins, 1, r.terminal);
@@ -346,62 +442,46 @@ HoldResult Ledger::hold(const HoldRequest& r) {
       bindText(ins, 9, result.rrn);
       bindText(ins, 10, r.detail);
       bindText(ins, 11, nowText());
-      if (sqlite3_step(ins) != SQLITE_DONE) return false;
+      if (!l.done(ins, "recording a hold")) return false;
     }
-    sqlite3_stmt* upd = l.stmt("UPDATE cards SET held = held + ? WHERE pan = ?");
     Use use{upd};
     sqlite3_bind_int64(upd, 1, r.amount);
     bindText(upd, 2, r.pan);
-    if (sqlite3_step(upd) != SQLITE_DONE) return false;
-    result.code = "00";
+    if (!l.done(upd, "holding the amount")) return false;
+    result.code = rc::kApproved;
     return true;
   });
-  if (!ok) result = HoldResult{"96", ""};
+  if (!ok) result = HoldResult{rc::kSystemError, ""};
   return result;
 }
 
 BalanceResult Ledger::balance(const std::string& pan, bool pinOk) {
   BalanceResult result;
   bool ok = run([&](Ledger& l) {
-    sqlite3_stmt* card = l.stmt("SELECT balance, held FROM cards WHERE pan = ?");
+    sqlite3_stmt* card = l.stmt(kCardBalance);
+    if (!card) return false;
     {
       Use use{card};
       bindText(card, 1, pan);
-      if (sqlite3_step(card) != SQLITE_ROW) {
-        result.code = "14";
+      Found f = l.find(card, "reading a card");
+      if (f == Found::Failed) return false;
+      if (f == Found::None) {
+        result.code = rc::kUnknownCard;
         return true;
       }
       result.balance = sqlite3_column_int64(card, 0);
       result.available = result.balance - sqlite3_column_int64(card, 1);
     }
-    std::string refusal = l.checkPin(pan, pinOk);
-    result.code = refusal.empty() ? "00" : refusal;
+    std::string refusal;
+    if (!l.checkPin(pan, pinOk, refusal)) return false;
+    result.code = refusal.empty() ? rc::kApproved : refusal;
     return true;
   });
-  if (!ok) result = BalanceResult{"96", 0, 0};
+  if (!ok) result = BalanceResult{rc::kSystemError, 0, 0};
   return result;
 }
 
 namespace {
-
-struct Original {
-  std::int64_t id = 0, amount = 0;
-  std::string pan, status, rrn;
-};
-
-bool findOriginal(sqlite3_stmt* s, const OriginalRef& ref, Original& o) {
-  Use use{s};
-  bindText(s, 1, ref.terminal);
-  bindText(s, 2, ref.stan);
-  bindText(s, 3, ref.time6);
-  if (sqlite3_step(s) != SQLITE_ROW) return false;
-  o.id = sqlite3_column_int64(s, 0);
-  o.pan = columnText(s, 1);
-  o.amount = sqlite3_column_int64(s, 2);
-  o.status = columnText(s, 3);
-  o.rrn = columnText(s, 4);
-  return true;
-}
 
 constexpr const char* kFindOriginal =
     "SELECT id, pan, amount, status, rrn FROM txns WHERE terminal = ? AND stan = ? AND time6 = ? "
@@ -409,71 +489,92 @@ constexpr const char* kFindOriginal =
 
 }  // namespace
 
+Ledger::Found Ledger::findOriginal(const OriginalRef& ref, Original& o) {
+  sqlite3_stmt* s = stmt(kFindOriginal);
+  if (!s) return Found::Failed;
+  Use use{s};
+  bindText(s, 1, ref.terminal);
+  bindText(s, 2, ref.stan);
+  bindText(s, 3, ref.time6);
+  Found f = find(s, "looking for an original");
+  if (f != Found::Row) return f;
+  o.id = sqlite3_column_int64(s, 0);
+  o.pan = columnText(s, 1);
+  o.amount = sqlite3_column_int64(s, 2);
+  o.status = columnText(s, 3);
+  o.rrn = columnText(s, 4);
+  return Found::Row;
+}
+
+// Settles an original: statusUpdate takes the settled time and the id, cardUpdate the amount
+// (amountBinds times) and the card number.
+bool Ledger::settle(const Original& o, const char* statusUpdate, const char* cardUpdate, int amountBinds) {
+  sqlite3_stmt* t = stmt(statusUpdate);
+  sqlite3_stmt* c = stmt(cardUpdate);
+  if (!t || !c) return false;
+  {
+    Use use{t};
+    bindText(t, 1, nowText());
+    sqlite3_bind_int64(t, 2, o.id);
+    if (!done(t, "settling an original")) return false;
+  }
+  Use use{c};
+  for (int i = 1; i <= amountBinds; ++i) sqlite3_bind_int64(c, i, o.amount);
+  bindText(c, amountBinds + 1, o.pan);
+  return done(c, "moving the card's money");
+}
+
 std::string Ledger::confirm(const OriginalRef& ref) {
-  std::string code = "96";
+  std::string code;
   bool ok = run([&](Ledger& l) {
     Original o;
-    if (!findOriginal(l.stmt(kFindOriginal), ref, o)) {
-      code = "25";
+    Found f = l.findOriginal(ref, o);
+    if (f == Found::Failed) return false;
+    if (f == Found::None) {
+      code = rc::kNoSuchOriginal;
       return true;
     }
     if (o.status == "confirmed") {
-      code = "00";  // a repeated advice changes nothing
+      code = rc::kApproved;  // a repeated advice changes nothing
       return true;
     }
     if (o.status == "reversed") {
-      code = "12";
+      code = rc::kInvalidTransaction;
       return true;
     }
-    sqlite3_stmt* t = l.stmt("UPDATE txns SET status = 'confirmed', settled = ? WHERE id = ?");
-    {
-      Use use{t};
-      bindText(t, 1, nowText());
-      sqlite3_bind_int64(t, 2, o.id);
-      if (sqlite3_step(t) != SQLITE_DONE) return false;
-    }
-    sqlite3_stmt* c = l.stmt("UPDATE cards SET balance = balance - ?, held = held - ? WHERE pan = ?");
-    Use use{c};
-    sqlite3_bind_int64(c, 1, o.amount);
-    sqlite3_bind_int64(c, 2, o.amount);
-    bindText(c, 3, o.pan);
-    if (sqlite3_step(c) != SQLITE_DONE) return false;
-    code = "00";
+    if (!l.settle(o, "UPDATE txns SET status = 'confirmed', settled = ? WHERE id = ?",
+                  "UPDATE cards SET balance = balance - ?, held = held - ? WHERE pan = ?", 2))
+      return false;
+    code = rc::kApproved;
     return true;
   });
-  return ok ? code : "96";
+  return ok ? code : rc::kSystemError;
 }
 
 std::string Ledger::release(const OriginalRef& ref) {
-  std::string code = "96";
+  std::string code;
   bool ok = run([&](Ledger& l) {
     Original o;
-    if (!findOriginal(l.stmt(kFindOriginal), ref, o)) {
-      code = "25";
+    Found f = l.findOriginal(ref, o);
+    if (f == Found::Failed) return false;
+    if (f == Found::None) {
+      code = rc::kNoSuchOriginal;
       return true;
     }
     if (o.status == "reversed") {
-      code = "00";  // a repeated reversal changes nothing
+      code = rc::kApproved;  // a repeated reversal changes nothing
       return true;
     }
-    sqlite3_stmt* t = l.stmt("UPDATE txns SET status = 'reversed', settled = ? WHERE id = ?");
-    {
-      Use use{t};
-      bindText(t, 1, nowText());
-      sqlite3_bind_int64(t, 2, o.id);
-      if (sqlite3_step(t) != SQLITE_DONE) return false;
-    }
     // An open hold is released; a confirmed one is paid back.
-    sqlite3_stmt* c = l.stmt(o.status == "open" ? "UPDATE cards SET held = held - ? WHERE pan = ?"
-                                                : "UPDATE cards SET balance = balance + ? WHERE pan = ?");
-    Use use{c};
-    sqlite3_bind_int64(c, 1, o.amount);
-    bindText(c, 2, o.pan);
-    if (sqlite3_step(c) != SQLITE_DONE) return false;
-    code = "00";
+    if (!l.settle(o, "UPDATE txns SET status = 'reversed', settled = ? WHERE id = ?",
+                  o.status == "open" ? "UPDATE cards SET held = held - ? WHERE pan = ?"
+                                     : "UPDATE cards SET balance = balance + ? WHERE pan = ?",
+                  1))
+      return false;
+    code = rc::kApproved;
     return true;
   });
-  return ok ? code : "96";
+  return ok ? code : rc::kSystemError;
 }
 
 bool reportLedger(const std::string& path, bool withRows, std::string& text, bool& consistent) {
@@ -494,11 +595,14 @@ bool reportLedger(const std::string& path, bool withRows, std::string& text, boo
       problems.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
       return;
     }
-    while (sqlite3_step(s) == SQLITE_ROW) row(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
+    if (rc != SQLITE_DONE) problems.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
     sqlite3_finalize(s);
   };
   // One read transaction, so that a running host cannot change the ledger between the queries.
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    problems.push_back(std::string("cannot begin reading: ") + sqlite3_errmsg(db));
   text += "cards:\n";
   query(
       "SELECT c.pan, c.opening, c.balance, c.held, c.pin_failures,"

@@ -23,6 +23,7 @@
 
 #include "config.h"
 #include "keys.h"
+#include "log.h"
 
 namespace acquirer {
 
@@ -57,12 +58,16 @@ class Ledger {
   Ledger(const Ledger&) = delete;
   Ledger& operator=(const Ledger&) = delete;
 
+  // Problems of the database (a statement that cannot be prepared, a step that fails) go to log
+  // (to stderr before one is set).
+  void setLog(Log* log) { log_ = log; }
+  // Creates the file if need be, readable and writable by its owner only.
   bool open(const std::string& path, std::string& error);
   void close();
 
   // Adds the cards the ledger does not know yet, with their opening balance.
   bool seedCards(const std::map<std::string, Card>& cards, std::string& error);
-  std::map<std::string, TerminalKeys> loadKeys();
+  bool loadKeys(std::map<std::string, TerminalKeys>& keys, std::string& error);
 
   // Each call waits for its commit. Codes: 00 done; 14 unknown card; 55 wrong PIN; 75 PIN tries
   // exceeded; 94 duplicate request; 51 insufficient funds; 25 no such original; 12 advice of a
@@ -82,16 +87,33 @@ class Ledger {
     bool committed = false;
     std::condition_variable finished;  // one per job: a commit wakes only its own callers
   };
+  // A request as the ledger found it.
+  struct Original {
+    std::int64_t id = 0, amount = 0;
+    std::string pan, status, rrn;
+  };
+  enum class Found { Row, None, Failed };
+
+  // Runs work in the writer's next commit; false when work failed or the commit did.
   bool run(const std::function<bool(Ledger&)>& work);
   void writerLoop();
   void checkpointLoop();
+  void report(const std::string& what);
+  // A cached statement; nullptr (reported) when it cannot be prepared.
   sqlite3_stmt* stmt(const char* sql);
   bool exec(const char* sql);
   // Runs a cached statement that takes no parameters.
   bool step(const char* sql);
+  // Steps a bound statement: done() for a change, find() for a query's first row. Failures are
+  // reported with SQLite's reason (what names the step).
+  bool done(sqlite3_stmt* s, const char* what);
+  Found find(sqlite3_stmt* s, const char* what);
+  Found findOriginal(const OriginalRef& ref, Original& o);
+  bool settle(const Original& o, const char* statusUpdate, const char* cardUpdate, int amountBinds);
   std::string nextRrn();
-  // PIN bookkeeping: "" when the PIN may be used, else the refusal code.
-  std::string checkPin(const std::string& pan, bool pinOk);
+  // PIN bookkeeping: refusal is "" when the PIN may be used, else the refusal code. False when the
+  // ledger failed.
+  bool checkPin(const std::string& pan, bool pinOk, std::string& refusal);
 
   sqlite3* db_ = nullptr;
   sqlite3* checkpointDb_ = nullptr;
@@ -102,6 +124,7 @@ class Ledger {
   bool stopping_ = false;
   std::thread writer_, checkpointer_;
   std::uint64_t rrnCounter_ = 0;
+  Log* log_ = nullptr;
 };
 
 // The ledger as text (cards, then every request) followed by the consistency line, for

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -93,32 +94,73 @@ bool logon(const Options& o, KeySet& keys) {
   return true;
 }
 
+const char kUsage[] =
+    "usage: acquirer-loadgen [OPTIONS]\n"
+    "Logs on once, then sends purchase-plus-advice pairs on many connections to a running\n"
+    "acquirer-sim and prints throughput and latency. Exit 0 when every pair was approved.\n"
+    "\n"
+    "  --server HOST:PORT     the host (default 127.0.0.1:8583)\n"
+    "  --connections N        connections at once (default 200)\n"
+    "  --pairs N              purchase-plus-advice pairs in all (default 20000)\n"
+    "  --rate PAIRS_PER_SEC   start pairs on a fixed schedule (default: as fast as answered)\n"
+    "  --terminal T --merchant M --serial S   the terminal to be (default the demo terminal)\n"
+    "  --card PAN --pin PIN   the card (default the load card, 6037990000000001 / 1234)\n"
+    "  --amount RIALS         the amount of each purchase (default 1000)\n"
+    "  --ledger FILE          check the host's ledger afterwards\n"
+    "  --help                 this text\n";
+
+int refuse(const std::string& what) {
+  std::fprintf(stderr, "acquirer-loadgen: %s (see --help)\n", what.c_str());
+  return 2;
+}
+
+// A whole number from 1 to max, or a positive decimal when fraction.
+bool readNumber(const std::string& text, double max, bool fraction, double& value) {
+  if (text.empty() || text.find_first_not_of(fraction ? "0123456789." : "0123456789") != std::string::npos ||
+      text.size() > 15)
+    return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && value > 0 && value <= max;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string k = argv[i], v = argv[i + 1];
+  for (int i = 1; i < argc; ++i) {
+    std::string k = argv[i];
+    if (k == "--help" || k == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    static const char* const kKnown[] = {"--server", "--connections", "--pairs", "--terminal", "--merchant",
+                                         "--serial", "--card", "--pin", "--amount", "--ledger", "--rate"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), k) == std::end(kKnown))
+      return refuse("unknown option '" + k + "'");
+    if (i + 1 >= argc) return refuse(k + " needs a value");
+    std::string v = argv[++i];
+    double number = 0;
     if (k == "--server") {
-      if (!parseEndpoint(v, o.server)) return 2;
-    } else if (k == "--connections") o.connections = std::max(1, std::atoi(v.c_str()));
-    else if (k == "--pairs") o.pairs = std::max(1L, std::atol(v.c_str()));
-    else if (k == "--terminal") o.terminal = v;
+      if (!parseEndpoint(v, o.server)) return refuse("--server wants HOST:PORT");
+    } else if (k == "--connections") {
+      if (!readNumber(v, 60000, false, number)) return refuse("--connections wants a whole number from 1 to 60000");
+      o.connections = static_cast<int>(number);
+    } else if (k == "--pairs") {
+      if (!readNumber(v, 1e12, false, number)) return refuse("--pairs wants a positive whole number");
+      o.pairs = static_cast<long>(number);
+    } else if (k == "--amount") {
+      if (!readNumber(v, 999999999999.0, false, number)) return refuse("--amount wants 1 to 999999999999 rials");
+      o.amount = static_cast<long long>(number);
+    } else if (k == "--rate") {
+      if (!readNumber(v, 1e7, true, number)) return refuse("--rate wants a positive number of pairs per second");
+      o.rate = number;
+    } else if (k == "--terminal") o.terminal = v;
     else if (k == "--merchant") o.merchant = v;
     else if (k == "--serial") o.serial = v;
     else if (k == "--card") o.card = v;
     else if (k == "--pin") o.pin = v;
-    else if (k == "--amount") o.amount = std::atoll(v.c_str());
     else if (k == "--ledger") o.ledger = v;
-    else if (k == "--rate") o.rate = std::atof(v.c_str());
-    else {
-      std::fprintf(stderr, "acquirer-loadgen: unknown option %s\n", k.c_str());
-      return 2;
-    }
-  }
-  if (argc % 2 == 0) {
-    std::fprintf(stderr, "acquirer-loadgen: options come as --name value\n");
-    return 2;
   }
   g_stan = static_cast<unsigned>(std::time(nullptr) % 500000);
   KeySet keys;

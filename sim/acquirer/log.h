@@ -6,19 +6,25 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace acquirer {
+
+// Text as a log may show it: printable ASCII and printable UTF-8 characters stay; a backslash
+// becomes two; every other byte (control characters, DEL, C1 controls, bidirectional overrides,
+// malformed UTF-8) becomes "\\xNN". A request can then neither forge a log line nor send control
+// sequences to the terminal of whoever reads the log.
+std::string escapeText(const std::string& text);
 
 class Log {
  public:
   explicit Log(FILE* out = stderr) : out_(out) {}
   void setVerbose(bool verbose) { verbose_ = verbose; }
   bool verbose() const { return verbose_; }
-  // Writes "<time> <text>" as one line. Control characters (they may come from a request) are
-  // written as '?', so that a request cannot forge log lines.
+  // Writes "<time> <text>" as one line, escaped (escapeText): text may carry bytes of a request.
   void line(const std::string& text);
-  // Writes "<time> <title>" and the text below it as it is (message dumps made by the codec).
-  void block(const std::string& title, const std::string& text);
+  // Writes "<time> <title>" and the lines below it, each escaped (so each stays one line).
+  void block(const std::string& title, const std::vector<std::string>& lines);
 
  private:
   FILE* out_;

@@ -1,12 +1,18 @@
 // acquirer-sim: the acquiring host for desktop terminals and end-to-end tests.
 //   acquirer-sim [--config FILE] [--listen HOST:PORT] [--ledger FILE] [--tms HOST:PORT]
-//                [--admin HOST:PORT] [--verbose]
+//                [--admin HOST:PORT] [--max-connections N] [--idle-timeout-ms MS]
+//                [--frame-timeout-ms MS] [--verbose]
 //   acquirer-sim ledger --ledger FILE [--summary]
 // Once every port is open it prints one line on stdout:
 //   ready listen=HOST:PORT tms=HOST:PORT admin=HOST:PORT ledger=FILE
-// and then logs to stderr until SIGINT or SIGTERM.
+// and then logs to stderr until SIGINT or SIGTERM, which stop it cleanly (exit 0).
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,6 +26,7 @@
 #include "ledger.h"
 #include "log.h"
 #include "net.h"
+#include "ped/crypto.h"
 #include "tms_server.h"
 
 using namespace acquirer;
@@ -27,24 +34,62 @@ using namespace acquirer;
 namespace {
 
 const char kUsage[] =
-    "usage: acquirer-sim [--config FILE] [--listen HOST:PORT] [--ledger FILE] [--tms HOST:PORT]\n"
-    "                    [--admin HOST:PORT] [--verbose]\n"
-    "       acquirer-sim ledger --ledger FILE [--summary]\n";
+    "usage: acquirer-sim [OPTIONS]             run the host until SIGINT or SIGTERM\n"
+    "       acquirer-sim ledger --ledger FILE [--summary]\n"
+    "\n"
+    "  --config FILE           the configuration (default: the sample configuration)\n"
+    "  --listen HOST:PORT      the host port (default the configuration's; port 0 picks a free one)\n"
+    "  --ledger FILE           the ledger database (default the configuration's)\n"
+    "  --tms HOST:PORT         the management server\n"
+    "  --admin HOST:PORT       the admin port (fault rules)\n"
+    "  --max-connections N     host connections kept at once; at the cap the oldest idle one is\n"
+    "                          closed for a new one (default 1024, less under a low open-file limit)\n"
+    "  --idle-timeout-ms MS    how long a connection may wait between frames (default 300000)\n"
+    "  --frame-timeout-ms MS   how long a frame may take from its first byte to its last (default 10000)\n"
+    "  --verbose               log every message field by field\n"
+    "  --help                  this text\n";
 
-int usage() {
-  std::fputs(kUsage, stderr);
+const char kLedgerUsage[] =
+    "usage: acquirer-sim ledger --ledger FILE [--summary]\n"
+    "\n"
+    "Prints the ledger's cards, requests and totals and checks that they add up: exit 0 when\n"
+    "consistent, 1 when not, 2 when the ledger cannot be read.\n"
+    "\n"
+    "  --ledger FILE   the ledger database\n"
+    "  --summary       cards and totals only, without the requests\n"
+    "  --help          this text\n";
+
+// A command-line mistake: one line, exit 2.
+int refuse(const std::string& what) {
+  std::fprintf(stderr, "acquirer-sim: %s (see --help)\n", what.c_str());
   return 2;
+}
+
+bool positiveNumber(const std::string& text, long max, long& value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::atol(text.c_str());
+  return value > 0 && value <= max;
 }
 
 int ledgerCommand(int argc, char** argv) {
   std::string path;
   bool rows = true;
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--ledger") && i + 1 < argc) path = argv[++i];
-    else if (!std::strcmp(argv[i], "--summary")) rows = false;
-    else return usage();
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kLedgerUsage, stdout);
+      return 0;
+    }
+    if (a == "--ledger") {
+      if (i + 1 >= argc) return refuse("ledger: --ledger needs a value");
+      path = argv[++i];
+    } else if (a == "--summary") {
+      rows = false;
+    } else {
+      return refuse("ledger: unknown option '" + a + "'");
+    }
   }
-  if (path.empty()) return usage();
+  if (path.empty()) return refuse("ledger: --ledger FILE is required");
   std::string text;
   bool consistent = false;
   if (!reportLedger(path, rows, text, consistent)) {
@@ -55,6 +100,10 @@ int ledgerCommand(int argc, char** argv) {
   return consistent ? 0 : 1;
 }
 
+// Descriptors the process needs besides host connections: the ledger's files, the listeners, the
+// management and admin connections.
+constexpr long kReservedDescriptors = 128;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,16 +111,46 @@ int main(int argc, char** argv) {
 
   std::map<std::string, std::string> opts;
   bool verbose = false;
+  static const char* const kValued[] = {"--config", "--listen", "--ledger", "--tms", "--admin",
+                                        "--max-connections", "--idle-timeout-ms", "--frame-timeout-ms"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--verbose") verbose = true;
-    else if ((a == "--config" || a == "--listen" || a == "--ledger" || a == "--tms" || a == "--admin") && i + 1 < argc)
-      opts[a.substr(2)] = argv[++i];
-    else if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else
-      return usage();
+    }
+    if (a == "--verbose") {
+      verbose = true;
+    } else if (std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued)) {
+      if (i + 1 >= argc) return refuse(a + " needs a value");
+      opts[a.substr(2)] = argv[++i];
+    } else {
+      return refuse("unknown option '" + a + "'");
+    }
+  }
+  ServerLimits limits;
+  // Without a cap of its own the host keeps room below the open-file limit, so that the cap, not a
+  // failing accept, decides which connection goes.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    limits.maxConnections = static_cast<size_t>(
+        std::clamp<long>(static_cast<long>(files.rlim_cur) - kReservedDescriptors, 8, 1024));
+  struct Numeric {
+    const char* name;
+    long max;
+    std::function<void(long)> set;
+  };
+  const Numeric numerics[] = {
+      {"max-connections", 1000000, [&](long v) { limits.maxConnections = static_cast<size_t>(v); }},
+      {"idle-timeout-ms", 86400000, [&](long v) { limits.idleTimeoutMs = static_cast<int>(v); }},
+      {"frame-timeout-ms", 3600000, [&](long v) { limits.frameTimeoutMs = static_cast<int>(v); }},
+  };
+  for (const auto& n : numerics) {
+    long value = 0;
+    if (!opts.count(n.name)) continue;
+    if (!positiveNumber(opts[n.name], n.max, value))
+      return refuse(std::string("--") + n.name + " wants a whole number from 1 to " + std::to_string(n.max));
+    n.set(value);
   }
 
   Config config;
@@ -83,10 +162,8 @@ int main(int argc, char** argv) {
   }
   for (auto [key, target] : {std::pair<const char*, Endpoint*>{"listen", &config.listen},
                              {"tms", &config.tms}, {"admin", &config.admin}})
-    if (opts.count(key) && !parseEndpoint(opts[key], *target)) {
-      std::fprintf(stderr, "acquirer-sim: --%s wants HOST:PORT\n", key);
-      return 2;
-    }
+    if (opts.count(key) && !parseEndpoint(opts[key], *target))
+      return refuse(std::string("--") + key + " wants HOST:PORT");
   if (opts.count("ledger")) config.ledgerPath = opts["ledger"];
 
   // Signals are taken by sigwait below, never by a handler in another thread.
@@ -100,24 +177,36 @@ int main(int argc, char** argv) {
   Log log;
   log.setVerbose(verbose);
   Ledger ledger;
-  if (!ledger.open(config.ledgerPath, error) || !ledger.seedCards(config.cards, error)) {
+  ledger.setLog(&log);
+  std::map<std::string, TerminalKeys> stored;
+  if (!ledger.open(config.ledgerPath, error) || !ledger.seedCards(config.cards, error) ||
+      !ledger.loadKeys(stored, error)) {
     std::fprintf(stderr, "acquirer-sim: %s\n", error.c_str());
     return 2;
   }
   KeyBook keys;
-  for (const auto& [terminal, k] : ledger.loadKeys()) keys.load(terminal, k);
+  for (auto& [terminal, k] : stored) {
+    keys.load(terminal, k);
+    termsdk::crypto::wipe(&k.current, sizeof k.current);
+    termsdk::crypto::wipe(&k.previous, sizeof k.previous);
+  }
   FaultBook faults;
   faults.replaceAll(config.faults);
   Host host(config, ledger, keys, faults, log);
 
   FrameServer frames(host, log);
+  frames.setLimits(limits);
   if (!frames.start(config.listen, error)) {
     std::fprintf(stderr, "acquirer-sim: %s\n", error.c_str());
     return 2;
   }
+  // People and the management client use these ports a connection at a time.
+  ServerLimits lineLimits = limits;
+  lineLimits.maxConnections = 32;
   std::unique_ptr<LineServer> tms, admin;
   if (config.tms.port > 0 || opts.count("tms")) {
     tms = std::make_unique<LineServer>([&](const std::string& line) { return tmsAnswer(config, log, line); }, true, log);
+    tms->setLimits(lineLimits);
     if (!tms->start(config.tms, error)) {
       std::fprintf(stderr, "acquirer-sim: management server: %s\n", error.c_str());
       return 2;
@@ -126,6 +215,7 @@ int main(int argc, char** argv) {
   if (config.admin.port > 0 || opts.count("admin")) {
     admin = std::make_unique<LineServer>([&](const std::string& line) { return adminCommand(faults, log, line); },
                                          false, log);
+    admin->setLimits(lineLimits);
     if (!admin->start(config.admin, error)) {
       std::fprintf(stderr, "acquirer-sim: admin port: %s\n", error.c_str());
       return 2;
@@ -148,5 +238,6 @@ int main(int argc, char** argv) {
   if (tms) tms->stop();
   frames.stop();
   ledger.close();
+  log.line("acquirer-sim: stopped, ledger closed");
   return 0;
 }

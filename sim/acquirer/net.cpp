@@ -10,31 +10,33 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace acquirer {
 
 namespace {
 
-constexpr int kIdleTimeoutMs = 300000;   // a terminal that keeps its link open between requests
-constexpr int kFrameTimeoutMs = 10000;   // the rest of a frame once its first byte came
+using Clock = std::chrono::steady_clock;
 
-std::string printable(const char* data, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(data[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+// A failure of accept that is not about one connection: it is logged once per episode and the
+// loop goes on after a pause. Problems are keyed by errno; these two are ours.
+constexpr int kAtCap = -1;
+constexpr int kNoThread = -2;
+constexpr int kBackOffMs = 100;
+
+std::string printable(const char* data, size_t length) { return escapeText(std::string(data, length)); }
 
 }  // namespace
+
+bool Episodes::begins(int problem) {
+  auto now = Clock::now();
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = last_.find(problem);
+  bool fresh = it == last_.end() || now - it->second > std::chrono::milliseconds(quietMs_);
+  last_[problem] = now;
+  return fresh;
+}
 
 bool sendAll(int fd, const char* data, size_t length) {
   size_t sent = 0;
@@ -60,7 +62,7 @@ bool Listener::start(const Endpoint& at, std::string& error) {
   }
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (listenFd_ >= 0) ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listenFd_, 512) != 0) {
     error = "cannot listen on " + endpointText(at) + ": " + std::strerror(errno);
@@ -76,42 +78,103 @@ bool Listener::start(const Endpoint& at, std::string& error) {
   return true;
 }
 
+bool Listener::reclaimOne() {
+  auto victim = open_.end();
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    const Connection& c = it->second;
+    if (c.reclaimed || c.state == State::Answering) continue;
+    if (victim == open_.end()) {
+      victim = it;
+      continue;
+    }
+    const Connection& v = victim->second;
+    // Idle before reading; among equals, the one that has been so longest.
+    bool better = c.state != v.state ? c.state == State::Idle : c.since < v.since;
+    if (better) victim = it;
+  }
+  if (victim == open_.end()) return false;
+  victim->second.reclaimed = true;
+  // Its thread sees the end of the stream, closes the socket and leaves open_.
+  ::shutdown(victim->first, SHUT_RDWR);
+  return true;
+}
+
+void Listener::backOff(int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  closed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
 void Listener::acceptLoop() {
   while (!stopping_) {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+      int error = errno;
       if (stopping_) break;
-      if (errno == EMFILE || errno == ENFILE) {
-        log_->line(std::string("accept: ") + std::strerror(errno) + "; waiting");
-        ::poll(nullptr, 0, 100);
+      // The peer gave up before it was taken: nothing to do.
+      if (error == EINTR || error == ECONNABORTED) continue;
+      if (error == EMFILE || error == ENFILE) {
+        // The connection waits in the backlog while an idle one is closed to free a descriptor.
+        std::unique_lock<std::mutex> lock(mutex_);
+        size_t before = open_.size();
+        if (episodes_.begins(error))
+          log_->line(std::string("accept: ") + std::strerror(error) + " with " + std::to_string(before) +
+                     " connections open; closing idle ones to make room (logged once per episode)");
+        if (reclaimOne())
+          closed_.wait_for(lock, std::chrono::milliseconds(kBackOffMs),
+                           [&] { return stopping_.load() || open_.size() < before; });
+        else
+          closed_.wait_for(lock, std::chrono::milliseconds(kBackOffMs), [this] { return stopping_.load(); });
         continue;
       }
-      break;
+      // Anything else (no memory, no buffers, a protocol error of one peer) may pass: the host
+      // keeps listening.
+      if (episodes_.begins(error))
+        log_->line(std::string("accept: ") + std::strerror(error) + "; still listening (logged once per episode)");
+      backOff(kBackOffMs);
+      continue;
     }
     char ip[INET_ADDRSTRLEN] = "?";
     ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
     std::string name = std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port));
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (open_.size() >= maxConnections_) {
-        log_->line(name + " refused: " + std::to_string(open_.size()) + " connections are open already");
-        ::close(fd);
-        continue;
+      size_t live = 0;
+      for (const auto& entry : open_) live += entry.second.reclaimed ? 0 : 1;
+      if (live >= limits_.maxConnections) {
+        bool room = reclaimOne();
+        if (episodes_.begins(kAtCap))
+          log_->line(std::to_string(live) + " connections open, the most allowed: " +
+                     (room ? "closing the oldest idle ones to make room (logged once per episode)"
+                           : "every one is being answered, new ones are refused (logged once per episode)"));
+        if (!room) {
+          ::close(fd);
+          continue;
+        }
       }
-      open_.insert(fd);
+      open_[fd] = Connection{State::Idle, Clock::now(), false};
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::thread([this, fd, name] {
-      serve(fd, name);
-      ::close(fd);
+    auto finish = [this, fd] {
+      // Closed while the lock is held, so that the acceptor never sees this descriptor number
+      // reused by a new connection while it is still in open_.
       std::lock_guard<std::mutex> lock(mutex_);
       open_.erase(fd);
-      idle_.notify_all();
-    }).detach();
+      ::close(fd);
+      closed_.notify_all();
+    };
+    try {
+      std::thread([this, fd, name, finish] {
+        serve(fd, name);
+        finish();
+      }).detach();
+    } catch (const std::system_error& e) {
+      if (episodes_.begins(kNoThread))
+        log_->line(name + " refused: no thread to serve it (" + e.what() + "; logged once per episode)");
+      finish();
+    }
   }
 }
 
@@ -119,20 +182,32 @@ void Listener::stop() {
   if (listenFd_ < 0) return;
   stopping_ = true;
   ::shutdown(listenFd_, SHUT_RDWR);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_.notify_all();
+  }
   if (acceptor_.joinable()) acceptor_.join();
   ::close(listenFd_);
   listenFd_ = -1;
   std::unique_lock<std::mutex> lock(mutex_);
-  for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
-  idle_.wait(lock, [this] { return open_.empty(); });
+  for (const auto& entry : open_) ::shutdown(entry.first, SHUT_RDWR);
+  closed_.wait(lock, [this] { return open_.empty(); });
+}
+
+void Listener::setState(int fd, State state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = open_.find(fd);
+  if (it == open_.end() || it->second.state == state) return;
+  it->second.state = state;
+  it->second.since = Clock::now();
 }
 
 bool Listener::waitReadable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (stopping_) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 500)));
     if (r > 0) return true;
@@ -140,15 +215,16 @@ bool Listener::waitReadable(int fd, int timeoutMs) {
   }
 }
 
-namespace {
-
-// Reads exactly length bytes: the first within firstMs, the rest within restMs. Returns the count
-// read (less on time-out, end of stream or error).
-template <class Wait>
-size_t readFor(int fd, char* buffer, size_t length, int firstMs, int restMs, Wait wait) {
+size_t Listener::readBy(int fd, char* buffer, size_t length, Clock::time_point deadline, bool& late) {
   size_t got = 0;
+  late = false;
   while (got < length) {
-    if (!wait(fd, got == 0 ? firstMs : restMs)) break;
+    // Rounded up, so that a deadline less than a millisecond away is still waited for.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !waitReadable(fd, static_cast<int>(left))) {
+      late = !stopping();
+      break;
+    }
     ssize_t n = ::recv(fd, buffer + got, length - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -157,17 +233,24 @@ size_t readFor(int fd, char* buffer, size_t length, int firstMs, int restMs, Wai
   return got;
 }
 
-}  // namespace
-
 void FrameServer::serve(int fd, const std::string& peer) {
-  auto wait = [this](int f, int ms) { return waitReadable(f, ms); };
   std::vector<char> body(kMaxMessage);
   for (;;) {
+    setState(fd, State::Idle);
     char head[4];
-    size_t got = readFor(fd, head, 4, kIdleTimeoutMs, kFrameTimeoutMs, wait);
-    if (got == 0) return;  // the terminal hung up (or stayed silent too long)
+    if (!waitReadable(fd, limits_.idleTimeoutMs)) return;  // silent too long, or the host stops
+    // The frame's deadline runs from its first byte: a sender that trickles bytes cannot hold the
+    // connection longer than one frame time.
+    auto deadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
+    setState(fd, State::Reading);
+    bool late = false;
+    size_t got = readBy(fd, head, 4, deadline, late);
+    if (stopping() || (got == 0 && !late)) return;  // the terminal hung up, or the host stops
     if (got < 4) {
-      log_->line(peer + " refused: the connection ended inside a length header ('" + printable(head, got) + "')");
+      log_->line(peer + " refused: " +
+                 (late ? "the length header did not arrive within " + std::to_string(limits_.frameTimeoutMs) + " ms"
+                       : std::string("the connection ended inside a length header")) +
+                 " ('" + printable(head, got) + "')");
       return;
     }
     bool digits = true;
@@ -183,18 +266,23 @@ void FrameServer::serve(int fd, const std::string& peer) {
                  std::to_string(kMaxMessage) + " allowed); connection closed");
       return;
     }
-    got = readFor(fd, body.data(), length, kFrameTimeoutMs, kFrameTimeoutMs, wait);
+    got = readBy(fd, body.data(), length, deadline, late);
+    if (stopping()) return;
     if (got < length) {
-      log_->line(peer + " refused: truncated frame, the header says " + std::to_string(length) + " bytes and " +
-                 std::to_string(got) + " came; connection closed");
+      log_->line(peer + " refused: " +
+                 (late ? "frame not whole within " + std::to_string(limits_.frameTimeoutMs) + " ms"
+                                           : std::string("truncated frame")) +
+                 ", the header says " + std::to_string(length) + " bytes and " + std::to_string(got) +
+                 " came; connection closed");
       return;
     }
+    setState(fd, State::Answering);
     Outcome outcome = host_.handle(reinterpret_cast<const std::uint8_t*>(body.data()), length, peer);
     if (outcome.kind == Outcome::Close) return;
     if (outcome.kind == Outcome::NoAnswer) continue;
     if (outcome.delayMs > 0) {
-      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(outcome.delayMs);
-      while (!stopping() && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 50);
+      auto until = Clock::now() + std::chrono::milliseconds(outcome.delayMs);
+      while (!stopping() && Clock::now() < until) ::poll(nullptr, 0, 50);
     }
     if (!sendAll(fd, outcome.frame.data(), outcome.frame.size())) {
       log_->line(peer + " answer not delivered: the terminal hung up");
@@ -206,23 +294,40 @@ void FrameServer::serve(int fd, const std::string& peer) {
 void LineServer::serve(int fd, const std::string& peer) {
   std::string buffer;
   char chunk[1024];
+  // A line, like a frame, must arrive whole within the frame time from its first byte.
+  Clock::time_point lineDeadline;
   for (;;) {
     size_t nl;
     while ((nl = buffer.find('\n')) != std::string::npos) {
       std::string line = buffer.substr(0, nl);
       buffer.erase(0, nl + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      setState(fd, State::Answering);
       std::string answer = handler_(line);
       if (!sendAll(fd, answer.data(), answer.size()) || oneShot_) return;
+      lineDeadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
     }
     if (buffer.size() > 8192) {
       log_->line(peer + " refused: a line longer than 8192 bytes; connection closed");
       return;
     }
-    if (!waitReadable(fd, kIdleTimeoutMs)) return;
+    long long waitMs = limits_.idleTimeoutMs;
+    if (!buffer.empty()) {
+      setState(fd, State::Reading);
+      waitMs = std::chrono::ceil<std::chrono::milliseconds>(lineDeadline - Clock::now()).count();
+    } else {
+      setState(fd, State::Idle);
+    }
+    if (waitMs <= 0 || !waitReadable(fd, static_cast<int>(waitMs))) {
+      if (!buffer.empty() && !stopping())
+        log_->line(peer + " refused: a line not whole within " + std::to_string(limits_.frameTimeoutMs) +
+                   " ms; connection closed");
+      return;
+    }
     ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    if (buffer.empty()) lineDeadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
     buffer.append(chunk, static_cast<size_t>(n));
   }
 }

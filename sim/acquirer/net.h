@@ -1,14 +1,18 @@
 // The sockets of the simulator: a listener, one thread per connection, and a stop that ends them
-// all. FrameServer speaks the host protocol (4-digit length header, one message per frame, several
-// frames per connection); LineServer speaks text lines (the admin port, the management server).
+// all. A listener keeps at most ServerLimits::maxConnections: at the cap, or when the process runs
+// out of file descriptors, it closes an idle connection to take the new one, so that connections
+// that only sit open cannot lock real terminals out. FrameServer speaks the host protocol (4-digit
+// length header, one message per frame, several frames per connection); LineServer speaks text
+// lines (the admin port, the management server).
 #ifndef ACQUIRER_NET_H
 #define ACQUIRER_NET_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -18,9 +22,31 @@
 
 namespace acquirer {
 
+// How many connections a server keeps and how long it waits for them.
+struct ServerLimits {
+  size_t maxConnections = 1024;
+  int idleTimeoutMs = 300000;  // a terminal may keep its link open between requests this long
+  int frameTimeoutMs = 10000;  // a frame must arrive whole, first byte to last, within this
+};
+
+// Once per episode: an episode of a recurring problem ends after quietMs without it, so a flood
+// gives one log line, and a problem that comes back later gives another.
+class Episodes {
+ public:
+  explicit Episodes(int quietMs = 5000) : quietMs_(quietMs) {}
+  // True when this occurrence of problem starts a new episode (and should be logged).
+  bool begins(int problem);
+
+ private:
+  int quietMs_;
+  std::mutex mutex_;
+  std::map<int, std::chrono::steady_clock::time_point> last_;
+};
+
 class Listener {
  public:
   virtual ~Listener();
+  void setLimits(const ServerLimits& limits) { limits_ = limits; }
   // Binds and listens; the bound port is then port() (useful with port 0).
   bool start(const Endpoint& at, std::string& error);
   int port() const { return port_; }
@@ -28,22 +54,41 @@ class Listener {
   void stop();
 
  protected:
+  // What a connection is doing, so that the acceptor knows which one it may close to make room:
+  // the oldest idle one first, then the one whose frame has been arriving longest; never one that
+  // is being answered.
+  enum class State { Idle, Reading, Answering };
+
   virtual void serve(int fd, const std::string& peer) = 0;
+  void setState(int fd, State state);
   // Waits up to timeoutMs for fd to be readable, waking early when the listener stops.
   bool waitReadable(int fd, int timeoutMs);
+  // Reads exactly length bytes before deadline; returns the count read (less on time-out, end of
+  // stream or error; late says it was the time-out).
+  size_t readBy(int fd, char* buffer, size_t length, std::chrono::steady_clock::time_point deadline, bool& late);
   bool stopping() const { return stopping_; }
   Log* log_ = nullptr;
-  size_t maxConnections_ = 1024;
+  ServerLimits limits_;
 
  private:
+  struct Connection {
+    State state = State::Idle;
+    std::chrono::steady_clock::time_point since;
+    bool reclaimed = false;
+  };
   void acceptLoop();
+  // Shuts down the connection it is best to lose (see State); false when every one is answering.
+  // Called with mutex_ held.
+  bool reclaimOne();
+  void backOff(int ms);
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptor_;
   std::mutex mutex_;
-  std::condition_variable idle_;
-  std::set<int> open_;
+  std::condition_variable closed_;
+  std::map<int, Connection> open_;
+  Episodes episodes_;
 };
 
 class FrameServer : public Listener {

@@ -37,7 +37,6 @@ int turnoffMenu();
 int cancelMenu();
 int upMenu();
 int downMenu();
-bool isConfigDone();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
 void multiLangInit(int mode);

@@ -83,8 +83,6 @@ void multiLangInit(int mode) {
   screenRowHeight = rowHeight;
 }
 
-bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }
-
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 
 int dbRemoveExtraTransactions() {

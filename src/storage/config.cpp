@@ -32,3 +32,5 @@ int removeConfig() {
   TRACE("removeConfig Succeed\r\n\r\n");
   return 1;
 }
+
+bool isConfigDone() { return config.TerminalNo[0] != '\0' && config.MerchantNo[0] != '\0'; }

@@ -69,6 +69,8 @@ int deleteAllTransactions();          // 1 or -1
 int readConfig();
 int updateConfig();    // inserts the row the first time, updates it afterwards
 int removeConfig();    // 1 or -1
+// Whether the terminal has its terminal and merchant numbers.
+bool isConfigDone();
 
 // Trace numbering. mode 0 takes a new STAN, mode 10 keeps the current one, any other mode takes
 // a new one and keeps it as OriginalStanNo. Returns the STAN (1 for the very first), -1 when the

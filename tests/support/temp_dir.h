@@ -57,6 +57,7 @@ class TempDir {
   const std::string& path() const { return path_; }
   // A host path inside the folder.
   std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+  std::string operator/(const std::string& relative) const { return file(relative); }
 
  private:
   std::string path_;

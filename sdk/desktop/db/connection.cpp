@@ -23,6 +23,12 @@ std::string& nextJournalMode() {
   return mode;
 }
 
+// Empty: SQLite's default VFS.
+std::string& vfsForOpen() {
+  static std::string name;
+  return name;
+}
+
 void closeLocked(Connection& c) {
   if (!c.handle) return;
   dropStatements(c);
@@ -127,7 +133,9 @@ int openFile(const std::string& hostPath, bool readOnly) {
   closeLocked(c);
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  const std::string& vfs = vfsForOpen();
+  int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX,
+                           vfs.empty() ? nullptr : vfs.c_str());
   if (rc != SQLITE_OK) {
     SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "open [%s] failed: %s", hostPath.c_str(),
                   handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
@@ -186,6 +194,8 @@ std::string journalMode() {
 }
 
 void setJournalModeForNextOpen(const std::string& mode) { nextJournalMode() = mode; }
+
+void setVfsForOpen(const std::string& name) { vfsForOpen() = name; }
 
 int versionStamp(const std::string& version) {
   // FNV-1a folded to 31 bits: the file's user_version holds a positive 32-bit integer.

@@ -27,6 +27,8 @@ std::string journalMode();
 // The journal mode the next open applies. The default is the one chosen by measurement; the
 // database benchmark switches it to compare the modes.
 void setJournalModeForNextOpen(const std::string& mode);
+// The SQLite VFS every later open uses ("" for the default); tests of power cuts name theirs.
+void setVfsForOpen(const std::string& name);
 
 // The stored table's column names in their stored order; empty when the table is missing.
 std::vector<std::string> storedColumnNames(const std::string& table);

@@ -70,7 +70,7 @@ TEST(AcquirerBadInput, EachIsLoggedAndClosedAndTheHostServesOn) {
   ASSERT_TRUE(raw.exchangeFrame(terminalFrame(forged), answer));
   EXPECT_EQ(answer.get(39), "03");
   EXPECT_EQ(sim.log().find("\n2026-01-01 FORGED"), std::string::npos);
-  EXPECT_NE(sim.log().find("serial number 'G3D?2026-01-01 FORGED' is not the terminal's"), std::string::npos);
+  EXPECT_NE(sim.log().find(R"(serial number 'G3D\x0A2026-01-01 FORGED' is not the terminal's)"), std::string::npos);
 
   EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=0");
   Term term(sim);
@@ -99,4 +99,29 @@ TEST(AcquirerBadInput, TwoHundredTerminalsAtOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(approved.load(), kTerminals);
   EXPECT_EQ(sim.ledgerLine(), "consistent open=200 confirmed=0 reversed=0");
+}
+
+// With --verbose every request is written field by field before its MAC is checked: whatever a
+// stranger puts in a field must reach the log escaped, and card data and secrets must not reach
+// it at all.
+TEST(AcquirerBadInput, VerboseDumpEscapesAndMasksRequestFields) {
+  SimProcess sim(SimOptions{"", {"--verbose"}, 0, -1});
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  terminalReady();
+  Fields hostile;
+  hostile.values = {{0, "0200"}, {3, "000000"}, {11, "000001"}, {41, kTerminal}, {42, kMerchant},
+                    {48, "\x1b]0;owned\x07\nFORGED LINE\x9b" "2J \\x41"}};
+  Term stranger(sim);
+  Fields answer;
+  ASSERT_TRUE(stranger.exchangeFrame(terminalFrame(hostile), answer));
+  Term term(sim);
+  ASSERT_EQ(term.code(term.financial("1000")), "00");
+
+  std::string log = sim.log();
+  EXPECT_NE(log.find(R"(\x1B]0;owned\x07\x0AFORGED LINE\x9B2J \\x41)"), std::string::npos) << log;
+  for (char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(log.find(raw), std::string::npos) << int(raw);
+  EXPECT_EQ(log.find("\nFORGED"), std::string::npos);
+  EXPECT_EQ(log.find(kCard), std::string::npos);  // neither field 2 nor track 2 in clear
+  EXPECT_NE(log.find("[002] [16] 603799***7893"), std::string::npos) << log;
+  EXPECT_NE(log.find("[052] [08] ****"), std::string::npos) << log;
 }

@@ -2,6 +2,7 @@
 // refusals, PIN tries, balance inquiries and the services, over real frames on a loopback port,
 // built and read by the terminal's own host dialect.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 
@@ -100,8 +101,8 @@ TEST_F(AcquirerHost, RefusalsLeaveTheLedgerAlone) {
       {"insufficient funds", term, term.financial("5000001"), "51"},
       {"wrong PIN", term, term.financial("1000", kCard, "1235"), "55"},
       {"unknown card", term, term.financial("1000", "6037990000000019", "1234"), "14"},
-      {"blocked card", term, term.financial("1000", "5892101234567890", "1111"), "62"},
-      {"expired card", term, term.financial("1000", "6274121234567891", "2222"), "54"},
+      {"blocked card", term, term.financial("1000", "5892101234567895", "1111"), "62"},
+      {"expired card", term, term.financial("1000", "6274121234567899", "2222"), "54"},
       {"zero amount", term, term.financial("0"), "13"},
       {"unknown processing code", term, term.financial("1000", kCard, kPin, "990000"), "12"},
       {"unknown terminal", stranger, stranger.financial("1000"), "03"},
@@ -118,7 +119,7 @@ TEST_F(AcquirerHost, RefusalsLeaveTheLedgerAlone) {
 }
 
 TEST_F(AcquirerHost, ThirdWrongPinIs75AndLocksTheCard) {
-  const char* pan = "6219861012345678";
+  const char* pan = "6219861012345673";
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "55");
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "55");
   EXPECT_EQ(term.code(term.financial("1000", pan, "0000")), "75");
@@ -167,4 +168,39 @@ TEST_F(AcquirerHost, BillsVouchersAndTopUps) {
   EXPECT_EQ(term.code(term.financial("50000", kCard, kPin, "180000", badPhone)), "12");
   EXPECT_EQ(term.balances(), std::make_pair(kCardBalance, kCardBalance - 125000 - 20000 - 50000));
   EXPECT_EQ(sim.ledgerLine(), "consistent open=3 confirmed=0 reversed=0");
+}
+
+// A step of the ledger that fails is answered 96 and logged, and leaves nothing half done. The
+// wrong-PIN count used to be written without looking at the result: a count that was never stored
+// gave a guesser unlimited tries while each was still answered 55.
+TEST_F(AcquirerHost, LedgerFailuresAreAnswered96AndLogged) {
+  struct Case {
+    const char* name;
+    const char* trigger;  // makes one statement of the ledger fail
+    const char* pin;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"PIN failure count", "BEFORE UPDATE OF pin_failures ON cards", "9999", "ledger: counting PIN failures: refused"},
+      {"hold record", "BEFORE INSERT ON txns", kPin, "ledger: recording a hold: refused"},
+      {"held amount", "BEFORE UPDATE OF held ON cards", kPin, "ledger: holding the amount: refused"},
+  };
+  for (const auto& c : cases) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sim.ledger.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    std::string sql = std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(term.code(term.financial("1000", kCard, c.pin)), "96") << c.name;
+    EXPECT_NE(sim.log().find(c.logged), std::string::npos) << c.name << "\n" << sim.log();
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  // Nothing was held or counted: the next wrong PIN is the first.
+  EXPECT_EQ(sim.ledgerLine(), "consistent open=0 confirmed=0 reversed=0");
+  std::string text;
+  sim.ledgerReport(text);
+  EXPECT_NE(text.find("card 603799***7893 opening=5000000 balance=5000000 held=0 available=5000000 pin_failures=0"),
+            std::string::npos)
+      << text;
 }

@@ -145,9 +145,9 @@ TEST(AcquirerRules, SampleConfigurationKnowsTheDemoTerminal) {
       {"[gadget.x]\n", "unknown kind"},
       {"[server]\nlisten=8583\n", "HOST:PORT"},
   };
-  paytest::TempDir temp("acquirer-config");
-  const std::string path = temp.file("sim.ini");
+  acqtest::TempDir dir;
   for (const auto& c : cases) {
+    std::string path = dir / "acquirer.ini";
     std::ofstream(path) << c.text;
     EXPECT_FALSE(loadConfig(path, config, error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;

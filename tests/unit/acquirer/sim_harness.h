@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,20 +86,36 @@ inline std::string lineExchange(const acquirer::Endpoint& at, const std::string&
   return answer;
 }
 
+// A folder of its own under the system's temporary folder, removed with everything in it when
+// the test passed (kept, and named on stderr, for a test that failed).
+struct TempDir : paytest::TempDir {
+  TempDir() : paytest::TempDir("acquirer-test") {}
+};
+
+// How to start the simulator beyond its defaults.
+struct SimOptions {
+  std::string configText;          // a configuration of its own instead of the sample
+  std::vector<std::string> args;   // more command-line options
+  rlim_t openFiles = 0;            // an open-file limit for the process (0: inherited)
+  int umask = -1;                  // a umask for the process (-1: inherited)
+};
+
 // One acquirer-sim process with the sample configuration (or the given one), free ports and a
 // fresh ledger in a temporary folder.
 class SimProcess {
  public:
-  explicit SimProcess(const std::string& configText = "") {
-    ledger = dir_ + "/ledger.db";
-    logPath_ = dir_ + "/sim.log";
+  explicit SimProcess(const std::string& configText = "") : SimProcess(SimOptions{configText, {}, 0, -1}) {}
+  explicit SimProcess(const SimOptions& options) {
+    ledger = dir_ / "ledger.db";
+    logPath_ = dir_ / "sim.log";
     std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
                                      "--tms", "127.0.0.1:0", "--ledger", ledger};
-    if (!configText.empty()) {
-      std::ofstream(dir_ + "/sim.ini") << configText;
+    if (!options.configText.empty()) {
+      std::ofstream(dir_ / "sim.ini") << options.configText;
       args.push_back("--config");
-      args.push_back(dir_ + "/sim.ini");
+      args.push_back(dir_ / "sim.ini");
     }
+    args.insert(args.end(), options.args.begin(), options.args.end());
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -106,6 +124,11 @@ class SimProcess {
       FILE* log = std::fopen(logPath_.c_str(), "w");
       if (log) dup2(fileno(log), 2);
       close(out[0]);
+      if (options.openFiles > 0) {
+        rlimit limit{options.openFiles, options.openFiles};
+        setrlimit(RLIMIT_NOFILE, &limit);
+      }
+      if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -122,18 +145,20 @@ class SimProcess {
     admin.port = portAfter(line, "admin=");
     tms.port = portAfter(line, "tms=");
   }
-  // The ledger and the log stay for a test that failed, to be looked at (TempDir).
   ~SimProcess() { stop(); }
 
   bool ready() const { return host.port > 0; }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status;
-      waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
+  // Sends the signal and waits for the process: its exit status, or -1 when it did not exit by
+  // itself (killed by the signal) or was not running.
+  int stop(int signal = SIGTERM) {
+    if (pid_ <= 0) return -1;
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  const TempDir& dir() const { return dir_; }
   std::string log() const {
     std::ifstream in(logPath_);
     std::stringstream s;
@@ -170,8 +195,8 @@ class SimProcess {
     return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
   }
 
-  paytest::TempDir temp_{"acquirer-test"};
-  std::string dir_ = temp_.path(), logPath_;
+  TempDir dir_;
+  std::string logPath_;
   pid_t pid_ = -1;
 };
 

@@ -28,8 +28,8 @@ void putLe16(std::string& file, size_t at, size_t value) {
 TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
-  paytest::TempDir temp("acquirer-tms");
-  const std::string out = temp.file("TmsDownAppParam");
+  TempDir dir;
+  const std::string out = dir / "TmsDownAppParam";
   const std::string server = "127.0.0.1:" + std::to_string(sim.tms.port);
   paytest::ToolRun fetch = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--terminal", "12345678"});
   ASSERT_EQ(fetch.status, 0) << fetch.all();
@@ -51,7 +51,7 @@ TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   paytest::ToolRun decode = paytest::paytool({"tms", "decode", out});
   ASSERT_EQ(decode.status, 0) << decode.all();
   EXPECT_NE(decode.out.find("7 02000006 COMMU Type"), std::string::npos) << decode.out;
-  std::remove(out.c_str());
+  std::filesystem::remove(out);
 
   // A serial number no terminal has, or one that belongs to another terminal, gets nothing.
   paytest::ToolRun nobody = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--serial", "G3DNOBODY"});

@@ -1,0 +1,40 @@
+// A power cut below the process, for tests of the record database.
+//
+// The VFS "powercut" sits between SQLite and the host's own VFS and remembers every write to a
+// database, journal or log file that no sync has yet made durable. A plan arms a cut at the Nth
+// sync: that sync never completes, and from then on every write, sync, truncation and deletion
+// fails, as on a terminal whose power is gone. applyCut() then turns the files into what a disk
+// keeps after such a loss: every write not followed by a sync is undone, and the last of them may
+// be torn (only its first sectors reached the disk). Reopening the files afterwards shows what a
+// terminal finds at its next start.
+#ifndef TERMSDK_DB_POWER_CUT_VFS_H
+#define TERMSDK_DB_POWER_CUT_VFS_H
+
+#include <cstdint>
+
+namespace termsdk::db::powercut {
+
+inline constexpr const char* kVfsName = "powercut";
+
+struct Plan {
+  long cutAtSync = 0;      // 1-based; 0 never cuts
+  bool tearLast = false;   // the newest unsynced write keeps a sector-aligned prefix
+  uint32_t seed = 1;       // chooses how much of a torn write survives
+};
+
+// Registers the VFS (once; not the default VFS). Returns false when SQLite refused it.
+bool install();
+// Starts a new trial: forgets every remembered write and arms the plan.
+void arm(const Plan& plan);
+// Syncs seen since arm(), the cut one included.
+long syncCount();
+bool cutHappened();
+// Undoes what the disk would not have kept. Call after every connection to the files is closed.
+// Returns the number of unsynced writes undone.
+long applyCut();
+// No cut armed; writes are still remembered until the next arm().
+void disarm();
+
+}  // namespace termsdk::db::powercut
+
+#endif

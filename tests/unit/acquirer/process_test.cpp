@@ -1,0 +1,91 @@
+// The simulator and its load tool as programs: their command lines, how they stop, and the files
+// they leave.
+#include <gtest/gtest.h>
+
+#include "sim_harness.h"
+
+using namespace acqtest;
+
+namespace {
+
+// Runs a command line (program and blank-separated arguments) with its standard output and error
+// kept apart.
+paytest::ToolRun runApart(const std::string& command) {
+  std::vector<std::string> args = paytest::words(command);
+  std::string program = args.front();
+  args.erase(args.begin());
+  return paytest::runProgram(program, args);
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+}  // namespace
+
+TEST(AcquirerProcess, HelpAndOptionMistakes) {
+  const std::string sim = ACQUIRER_SIM_PATH, loadgen = ACQUIRER_LOADGEN_PATH;
+  struct Case {
+    std::string command;
+    int status;
+    const char* says;  // in the usage text on stdout (status 0) or the one error line (status 2)
+  };
+  const Case cases[] = {
+      {sim + " --help", 0, "--frame-timeout-ms MS"},
+      {sim + " ledger --help", 0, "--summary"},
+      {loadgen + " --help", 0, "--connections N"},
+      {sim + " --bogus", 2, "acquirer-sim: unknown option '--bogus'"},
+      {sim + " --config", 2, "acquirer-sim: --config needs a value"},
+      {sim + " --frame-timeout-ms soon", 2, "acquirer-sim: --frame-timeout-ms wants a whole number"},
+      {sim + " --listen nowhere", 2, "acquirer-sim: --listen wants HOST:PORT"},
+      {sim + " ledger --bogus", 2, "acquirer-sim: ledger: unknown option '--bogus'"},
+      {sim + " ledger", 2, "acquirer-sim: ledger: --ledger FILE is required"},
+      {loadgen + " --bogus", 2, "acquirer-loadgen: unknown option '--bogus'"},
+      {loadgen + " --connections many", 2, "acquirer-loadgen: --connections wants a whole number"},
+      {loadgen + " --rate", 2, "acquirer-loadgen: --rate needs a value"},
+  };
+  for (const auto& c : cases) {
+    paytest::ToolRun r = runApart(c.command);
+    EXPECT_EQ(r.status, c.status) << c.command;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << c.command << "\n" << r.out;
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << c.command << "\n" << r.out;
+      EXPECT_EQ(r.err, "") << c.command;
+    } else {
+      EXPECT_EQ(r.out, "") << c.command;
+      EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << c.command << "\n" << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.command << "\n" << r.err;
+    }
+  }
+}
+
+TEST(AcquirerProcess, SigtermAndSigintStopItCleanly) {
+  terminalReady();
+  for (int signal : {SIGTERM, SIGINT}) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.ready()) << sim.log();
+    Term term(sim);
+    ASSERT_EQ(term.code(term.financial("1000")), "00");
+    EXPECT_EQ(sim.stop(signal), 0) << strsignal(signal);
+    EXPECT_NE(sim.log().find("acquirer-sim: stopped, ledger closed"), std::string::npos) << sim.log();
+    // A ledger closed in order has folded its write-ahead log back into the database.
+    EXPECT_FALSE(std::filesystem::exists(sim.ledger + "-wal")) << strsignal(signal);
+    EXPECT_EQ(sim.ledgerLine(), "consistent open=1 confirmed=0 reversed=0");
+  }
+}
+
+// The ledger holds every terminal's clear working keys: nobody but its owner may read it, even
+// when the host runs under umask 000.
+TEST(AcquirerProcess, LedgerFilesArePrivateUnderUmask000) {
+  terminalReady();
+  SimProcess sim(SimOptions{"", {}, 0, 0});
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  Term term(sim);
+  ASSERT_EQ(term.code(term.logon()), "00");  // the new keys are written
+  for (const char* suffix : {"", "-wal", "-shm"})
+    EXPECT_EQ(modeOf(sim.ledger + suffix), 0600u) << "ledger" << suffix;
+  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(modeOf(sim.ledger), 0600u);
+  ASSERT_EQ(injectMasterKeyFormulla(), SDK_OK);
+}
