@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sdk.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -136,7 +137,7 @@ void BM_ReportQuery(benchmark::State& state) {
 BENCHMARK(BM_ReportQuery)->Unit(benchmark::kMillisecond);
 
 // Start-up pruning from 10 050 rows to 10 000: dbRemoveExtraTransactions deletes the oldest rows
-// one at a time, each delete its own durable commit.
+// in one batch, one commit.
 void BM_Pruning(benchmark::State& state) {
   fullDatabase(kStoredRows);
   setting.MaxTransactions = kStoredRows;
@@ -149,6 +150,42 @@ void BM_Pruning(benchmark::State& state) {
   if (getTransactionCount() != kStoredRows) state.SkipWithError("pruning left the wrong count");
 }
 BENCHMARK(BM_Pruning)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up pruning after a long time without a start: 50 000 rows over the 10 000 kept. The rows
+// are put in with one SQL statement on a connection of its own (storing them one commit each would
+// take far longer than what is measured).
+void BM_Pruning50000Extra(benchmark::State& state) {
+  startTerminal();
+  termsdk::db::setJournalModeForNextOpen("WAL");
+  setting.MaxTransactions = kStoredRows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    loadDb(1);
+    char dir[256] = {0};
+    sdkSysGetCurAppDir(dir);
+    sqlite3* db = nullptr;
+    std::string path = termsdk::mapPath(std::string(dir) + "DataBase.db");
+    bool filled = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db,
+                               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59999) "
+                               "INSERT INTO Transaction_T (MTI, ProcessCode, PAN, Price, DateTime, StanNo, RRN, Status) "
+                               "SELECT '0200', '000000', '6037991234567890', '000000150000', "
+                               "printf('20260101%06d', i), printf('%06d', i % 999998 + 1), printf('%012d', i), 100 "
+                               "FROM n",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!filled || getTransactionCount() != 60000) {
+      state.SkipWithError("filling the database failed");
+      break;
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(dbRemoveExtraTransactions());
+    state.PauseTiming();
+    if (getTransactionCount() != kStoredRows) state.SkipWithError("pruning left the wrong count");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Pruning50000Extra)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The parts of one pruning step over 10 000 rows: the count, reading the oldest row, deleting it.
 void BM_PruningStep(benchmark::State& state) {

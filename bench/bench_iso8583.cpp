@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 
 namespace {
 // Plain, not atomic: the benchmarks run on one thread, and a locked add per allocation would
@@ -49,30 +50,26 @@ const Fields PURCHASE_RESPONSE = {
 void packUnpack(benchmark::State& state, const Fields& fields, bool arenaMode) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg out;
-  isoMsgInit(nullptr, 0, &out);
-  for (const auto& [index, value] : fields) isoMsgSetString(index, value, &out);
+  IsoMessage out;
+  for (const auto& [index, value] : fields) isoMsgSetString(index, value, out.get());
   unsigned char buffer[2048];
   static unsigned char arena[2048];
   long before = allocations;
   for (auto _ : state) {
     std::uint32_t length = 0;
-    if (isoMsgPack(&defs, &out, buffer, sizeof(buffer), &length) != ISO_OK) {
+    if (isoMsgPack(&defs, out.get(), buffer, sizeof(buffer), &length) != ISO_OK) {
       state.SkipWithError("pack failed");
       break;
     }
-    IsoMsg in;
-    isoMsgInit(arenaMode ? arena : nullptr, sizeof(arena), &in);
-    if (isoMsgUnpack(&defs, buffer, length, &in) != ISO_OK) {
+    IsoMessage in(arenaMode ? arena : nullptr, sizeof(arena));
+    if (isoMsgUnpack(&defs, buffer, length, in.get()) != ISO_OK) {
       state.SkipWithError("unpack failed");
       break;
     }
-    benchmark::DoNotOptimize(in.slots[39].value);
-    isoMsgFree(&in);
+    benchmark::DoNotOptimize(in->slots[39].value);
   }
   state.counters["allocations"] = benchmark::Counter(
       static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
-  isoMsgFree(&out);
 }
 
 void BM_PurchaseRequest_Heap(benchmark::State& s) { packUnpack(s, PURCHASE_REQUEST, false); }

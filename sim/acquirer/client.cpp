@@ -12,6 +12,7 @@
 
 #include "host.h"
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 #include "keys.h"
 #include "net.h"
 
@@ -20,19 +21,17 @@ namespace acquirer {
 bool buildFrame(const Fields& fields, const std::uint8_t macKey[16], std::string& frame) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg m;
-  isoMsgInit(nullptr, 0, &m);
+  IsoMessage m;
   bool ok = true;
   for (const auto& [i, v] : fields.values)
-    ok = ok && isoMsgSetField(i, v.data(), static_cast<std::uint32_t>(v.size()), &m) == ISO_OK;
+    ok = ok && isoMsgSetField(i, v.data(), static_cast<std::uint32_t>(v.size()), m.get()) == ISO_OK;
   std::uint8_t buffer[kMaxMessage];
   std::uint32_t length = 0;
   std::uint8_t mac[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
-  ok = ok && isoMsgSetField(64, mac, 8, &m) == ISO_OK &&
-       isoMsgPack(&defs, &m, buffer, sizeof buffer, &length) == ISO_OK && length >= 8 &&
-       macOf(macKey, buffer, length - 8, mac) && isoMsgSetField(64, mac, 8, &m) == ISO_OK &&
-       isoMsgPack(&defs, &m, buffer, sizeof buffer, &length) == ISO_OK;
-  isoMsgFree(&m);
+  ok = ok && isoMsgSetField(64, mac, 8, m.get()) == ISO_OK &&
+       isoMsgPack(&defs, m.get(), buffer, sizeof buffer, &length) == ISO_OK && length >= 8 &&
+       macOf(macKey, buffer, length - 8, mac) && isoMsgSetField(64, mac, 8, m.get()) == ISO_OK &&
+       isoMsgPack(&defs, m.get(), buffer, sizeof buffer, &length) == ISO_OK;
   if (ok) frame = frameOf(buffer, length);
   return ok;
 }
@@ -40,17 +39,15 @@ bool buildFrame(const Fields& fields, const std::uint8_t macKey[16], std::string
 bool readMessage(const std::string& message, Fields& fields) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg m;
-  isoMsgInit(nullptr, 0, &m);
+  IsoMessage m;
   bool ok = isoMsgUnpack(&defs, reinterpret_cast<const std::uint8_t*>(message.data()),
-                         static_cast<std::uint32_t>(message.size()), &m) == ISO_OK;
+                         static_cast<std::uint32_t>(message.size()), m.get()) == ISO_OK;
   fields.values.clear();
   for (int i = 0; ok && i <= 64; ++i) {
     const char* v = nullptr;
     std::uint32_t n = 0;
-    if (i != 1 && isoMsgGetFieldLength(i, &m, &v, &n) == ISO_OK && v) fields.values[i] = std::string(v, n);
+    if (i != 1 && isoMsgGetFieldLength(i, m.get(), &v, &n) == ISO_OK && v) fields.values[i] = std::string(v, n);
   }
-  isoMsgFree(&m);
   return ok;
 }
 

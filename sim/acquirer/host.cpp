@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 #include "mask.h"
 #include "ped/crypto.h"
 #include "response_codes.h"
@@ -32,13 +33,6 @@ void hostClock(std::string& time6, std::string& date8) {
 }
 
 namespace {
-
-// An ISO message freed on every path.
-struct Msg {
-  IsoMsg m;
-  Msg() { isoMsgInit(nullptr, 0, &m); }
-  ~Msg() { isoMsgFree(&m); }
-};
 
 std::string fieldOf(const IsoMsg& m, int index) {
   const char* value = nullptr;
@@ -134,53 +128,53 @@ bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string
                 std::vector<std::string>& dump, bool verbose) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  Msg out;
+  IsoMessage out;
   for (const auto& [index, value] : answer.fields) {
     if (index == 39 && answer.withoutResponseCode) continue;
-    if (isoMsgSetField(index, value.data(), static_cast<std::uint32_t>(value.size()), &out.m) != ISO_OK) return false;
+    if (isoMsgSetField(index, value.data(), static_cast<std::uint32_t>(value.size()), out.get()) != ISO_OK) return false;
   }
   static const std::uint8_t kPlaceholder[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
-  isoMsgSetField(64, kPlaceholder, 8, &out.m);
+  isoMsgSetField(64, kPlaceholder, 8, out.get());
   std::uint8_t buffer[kMaxMessage];
   std::uint32_t length = 0;
-  if (isoMsgPack(&defs, &out.m, buffer, sizeof buffer, &length) != ISO_OK || length < 8) return false;
+  if (isoMsgPack(&defs, out.get(), buffer, sizeof buffer, &length) != ISO_OK || length < 8) return false;
   std::uint8_t mac[8];
   if (!macOf(macKey, buffer, length - 8, mac)) return false;
   if (answer.wrongMac) mac[0] ^= 0x5A;
-  isoMsgSetField(64, mac, 8, &out.m);
-  if (isoMsgPack(&defs, &out.m, buffer, sizeof buffer, &length) != ISO_OK) return false;
+  isoMsgSetField(64, mac, 8, out.get());
+  if (isoMsgPack(&defs, out.get(), buffer, sizeof buffer, &length) != ISO_OK) return false;
   message.assign(reinterpret_cast<const char*>(buffer), length);
-  if (verbose) dump = dumpMessage(out.m);
+  if (verbose) dump = dumpMessage(*out);
   return true;
 }
 
 // The parse step: the message's fields as the handlers read them. False (with the reason) when the
 // message does not unpack.
-bool parseRequest(const std::uint8_t* bytes, size_t length, Msg& in, Request& r, std::string& why) {
+bool parseRequest(const std::uint8_t* bytes, size_t length, IsoMessage& in, Request& r, std::string& why) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
   IsoError error{};
-  if (isoMsgUnpackEx(&defs, bytes, static_cast<std::uint32_t>(length), &in.m, &error) != ISO_OK) {
+  if (isoMsgUnpackEx(&defs, bytes, static_cast<std::uint32_t>(length), in.get(), &error) != ISO_OK) {
     why = "field " + std::to_string(error.field) + ": " + error.reason;
     return false;
   }
-  r.mti = fieldOf(in.m, 0);
-  r.processingCode = fieldOf(in.m, 3);
-  r.amount = fieldOf(in.m, 4);
-  r.stan = fieldOf(in.m, 11);
-  r.time6 = fieldOf(in.m, 12);
-  r.date8 = fieldOf(in.m, 13);
-  r.serial = fieldOf(in.m, 34);
-  r.pan = fieldOf(in.m, 2);
+  r.mti = fieldOf(*in, 0);
+  r.processingCode = fieldOf(*in, 3);
+  r.amount = fieldOf(*in, 4);
+  r.stan = fieldOf(*in, 11);
+  r.time6 = fieldOf(*in, 12);
+  r.date8 = fieldOf(*in, 13);
+  r.serial = fieldOf(*in, 34);
+  r.pan = fieldOf(*in, 2);
   if (r.pan.empty()) {
-    std::string track2 = fieldOf(in.m, 35);
+    std::string track2 = fieldOf(*in, 35);
     r.pan = track2.substr(0, track2.find_first_of("=D"));
   }
-  r.terminal = fieldOf(in.m, 41);
-  r.merchant = fieldOf(in.m, 42);
-  r.privateData = fieldOf(in.m, 48);
-  r.pinBlock = fieldOf(in.m, 52);
-  r.mac = fieldOf(in.m, 64);
+  r.terminal = fieldOf(*in, 41);
+  r.merchant = fieldOf(*in, 42);
+  r.privateData = fieldOf(*in, 48);
+  r.pinBlock = fieldOf(*in, 52);
+  r.mac = fieldOf(*in, 64);
   return true;
 }
 
@@ -466,14 +460,14 @@ std::string frameOf(const std::uint8_t* message, size_t length) {
 
 Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer) {
   auto started = std::chrono::steady_clock::now();
-  Msg in;
+  IsoMessage in;
   Request r;
   std::string why;
   if (!parseRequest(bytes, length, in, r, why)) {
     log_.line(peer + " refused: the message does not unpack (" + why + "); connection closed");
     return Outcome{};
   }
-  if (log_.verbose()) log_.block(peer + " request:", dumpMessage(in.m));
+  if (log_.verbose()) log_.block(peer + " request:", dumpMessage(*in));
 
   const char* mti = answerMti(r.mti);
   if (!mti) {
@@ -483,7 +477,7 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
   Answer a;
   a.fields[0] = mti;
   for (int echo : {3, 4, 11, 41, 42})
-    if (isoMsgHasField(echo, &in.m) && !(r.mti == kMtiLogon && echo == 4)) a.fields[echo] = fieldOf(in.m, echo);
+    if (isoMsgHasField(echo, in.get()) && !(r.mti == kMtiLogon && echo == 4)) a.fields[echo] = fieldOf(*in, echo);
   hostClock(a.fields[12], a.fields[13]);
 
   Wiped<KeySet[3]> candidates;

@@ -4,14 +4,12 @@
 #include <sdk.h>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "app/services.h"
+#include "menus/shortcut_menu.h"
 #include "core/settings.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
-
-
-std::atomic<int> connectionStatus{0};
-std::atomic<int> connectionWanted{0};
 
 namespace {
 
@@ -24,7 +22,7 @@ const char kTraceTags[6][SDK_DEBUG_TAG_LEN] = {"Akt", "SDK", "DB", "PED", "COMM"
 bool confirmScreen(int titleMessage) {
   showTitle(titleMessage, 0);
   drawKeyHintBar();
-  return showMessageRow(203, 3, SDK_DISP_CENTER, kConfirmWaitMs) == SDK_KEY_ENTER;
+  return showMessageRow(UI_MSG_ARE_YOU_SURE, 3, SDK_DISP_CENTER, kConfirmWaitMs) == SDK_KEY_ENTER;
 }
 
 }  // namespace
@@ -33,7 +31,9 @@ int runProgram(int argc, char** argv) {
   sdkSysLoadDll(0, 0);
   sdkExtLoadDll(0, 0);
   sdkSysLoad3rdDll(0, 0);
-  sdkSysMain(argc, argv);
+  // The SDK reads the command line: --help and a bad option end the program there; a terminal
+  // root that cannot be taken (another terminal runs on it) is reported and ends it here.
+  if (sdkSysMain(argc, argv) != SDK_OK) return 1;
   int r = sdkDebugInitalList(kTraceTags, 6, "");
   if (r != SDK_OK) sdkDebugAssert(0, "app.cpp", "sdkDebugInitalList", __LINE__);
   r = sdkDebugSetFilter("");
@@ -82,17 +82,17 @@ int splashMenuAction(int code) {
 }
 
 int reservedMenu() {
-  if (!confirmScreen(67)) return -1;
+  if (!confirmScreen(UI_MSG_RESTART_TERMINAL)) return -1;
   clearRows();
-  showMessageRow(254, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_RESTARTING, 3, SDK_DISP_CENTER, 0);
   sdkSysCmd("reboot", nullptr);
   return 0;
 }
 
 int turnoffMenu() {
-  if (!confirmScreen(49)) return -1;
+  if (!confirmScreen(UI_MSG_TURN_OFF)) return -1;
   clearRows();
-  showMessageRow(255, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_TURNING_OFF, 3, SDK_DISP_CENTER, 0);
   sdkSysCmd("halt", nullptr);
   return 0;
 }

@@ -2,7 +2,7 @@
 #ifndef PAYTERM_APP_APP_H
 #define PAYTERM_APP_APP_H
 
-#include <atomic>
+#include "comm/comm.h"
 
 // Idle-screen results (splashMenu) dispatched by splashMenuAction.
 #define SPLASH_CARD 0
@@ -13,11 +13,6 @@
 #define SPLASH_ESC 5000
 #define SPLASH_UP 6000
 #define SPLASH_DOWN 7000
-
-// The link state shared with the link worker thread: 0 no link, 1 set-up running, 2 connected,
-// 3 set-up failed; and whether anyone still wants the result of a set-up.
-extern std::atomic<int> connectionStatus;
-extern std::atomic<int> connectionWanted;
 
 extern int splashMenuInterval;   // whole idle minutes since the last key or card
 extern int splashPictureIndex;   // the next idle picture
@@ -39,6 +34,5 @@ int upMenu();
 int downMenu();
 int sdkReadPosSerialNo(char* out);
 int dbRemoveExtraTransactions();
-void multiLangInit(int mode);
 
 #endif

@@ -6,7 +6,10 @@
 
 #include "app/app.h"
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "app/services.h"
+#include "comm/comm.h"
+#include "print/print.h"
 #include "core/settings.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
@@ -21,6 +24,9 @@ namespace {
 
 constexpr int kMaxTransactions = 10000;
 constexpr int kTmsFileMaxBytes = 2048;
+// Rows removed per commit by the start-up pruning: large enough that syncs do not dominate, small
+// enough that a cut costs little.
+constexpr int kPruneBatchRows = 1000;
 constexpr const char* kRequiredModel = "G3";
 
 void messageOnRow(int number, int row) { showMessageRow(number, row, SDK_DISP_CENTER, 0); }
@@ -29,16 +35,16 @@ void messageOnRow(int number, int row) { showMessageRow(number, row, SDK_DISP_CE
 void refuseForeignModel() {
   if (std::strcmp(machineModel, kRequiredModel) == 0) return;
   TRACE("loadDevice::wrong model[%s]", machineModel);
-  showTitle(324, 0);
+  showTitle(UI_MSG_DEVICE_MODEL_ERROR, 0);
   int key;
   do {
-    messageOnRow(315, 2);
-    messageOnRow(308, 3);
+    messageOnRow(UI_MSG_WRONG_DEVICE_MODEL, 2);
+    messageOnRow(UI_MSG_CANCEL_TO_TURN_OFF, 3);
     key = waitForKey(10000);
   } while (key != SDK_KEY_ESC);
   sdkSysCmd("halt", nullptr);
   sdkDispClearRow(3);
-  messageOnRow(255, 2);
+  messageOnRow(UI_MSG_TURNING_OFF, 2);
   waitForKey(10000);
 }
 
@@ -65,23 +71,13 @@ void applyPendingParameterFile() {
   int parsed = ParseTmsParam(data, length);
   sdkDelFile(path);
   TRACE("loadDevice::ParseTmsParam[%d] on %d bytes; rebooting", parsed, length);
-  messageOnRow(254, 2);
+  messageOnRow(UI_MSG_RESTARTING, 2);
   sdkmSleep(2000);
   sdkSysCmd("reboot", nullptr);
 }
 
 }  // namespace
 
-void multiLangInit(int mode) {
-  int rowHeight = 30;
-  if (mode != 8) {
-    mode = 7;
-    rowHeight = 34;
-  }
-  sdkSysMultiSetLineMode(mode, 7, rowHeight, 0);
-  sdkSysMultiLangInit(2, mode);
-  screenRowHeight = rowHeight;
-}
 
 int sdkReadPosSerialNo(char* out) { return sdkReadPosSn(out); }
 
@@ -90,11 +86,25 @@ int dbRemoveExtraTransactions() {
   if (count <= setting.MaxTransactions) return 0;
   int extra = count - setting.MaxTransactions;
   TRACE("dbRemoveExtraTransactions::count[%d] max[%d] removing[%d]", count, setting.MaxTransactions, extra);
-  // The old rows go in one commit: a power cut in the middle only means pruning again next start.
-  int batch = sdkDbBeginBatch();
-  for (int i = 0; i < extra; ++i) deleteFirstTransaction();
-  if (batch == SDK_DB_OK) sdkDbEndBatch();
-  return extra;
+  // The oldest rows go in batches of bounded size, each one commit: a power cut loses at most the
+  // batch in work, and the next start goes on from there.
+  int removed = 0;
+  while (removed < extra) {
+    int batchRows = extra - removed < kPruneBatchRows ? extra - removed : kPruneBatchRows;
+    bool batch = sdkDbBeginBatch() == SDK_DB_OK;
+    int done = 0;
+    while (done < batchRows && deleteFirstTransaction() == 1) ++done;
+    if (batch && sdkDbEndBatch() != SDK_DB_OK) {
+      TRACE("dbRemoveExtraTransactions::batch of %d not committed; %d removed", done, removed);
+      return removed;
+    }
+    removed += done;
+    if (done < batchRows) {
+      TRACE("dbRemoveExtraTransactions::stopped after %d of %d", removed, extra);
+      return removed;
+    }
+  }
+  return removed;
 }
 
 int loadDevice() {
@@ -103,7 +113,7 @@ int loadDevice() {
   sdkDispSetFontColor(sdkSysGetColorValue(0));
   sdkDispSetBackColor(sdkSysGetColorValue(7));
   sdkDispClearScreen();
-  showTitle(254, 0);
+  showTitle(UI_MSG_RESTARTING, 0);
   showTextRow("Self Test ...", 1, SDK_DISP_CENTER, 2000);
 
   // 2-4. The device.
@@ -115,12 +125,19 @@ int loadDevice() {
   TRACE("loadDevice::volume[%d]", sdkSysSetVolume(SDK_SYS_TO_PINPAD, 6));
 
   // 5-7. Texts, database, settings, printer.
+  // A failure here does not stop the terminal (it comes up with empty tables or cleared
+  // settings, as it would on a first start), but the trace says which step failed.
   readRcMsgFile();
   readUiMsgFile();
-  loadDb(0);
-  readConfig();
+  int result = loadDb(0);
+  if (result != SDK_DB_OK) TRACE("loadDevice::loadDb failed[%d]", result);
+  result = readConfig();
+  if (result != SDK_DB_OK) TRACE("loadDevice::readConfig failed[%d] (no configuration row yet?)", result);
+  // readSettingFile clears the whole record first, so this has no effect today. It stays so that
+  // the link is GPRS (0) before the file is read even if the read ever keeps fields it misses.
   setting.HostConnectionType = 0;
-  readSettingFile();
+  result = readSettingFile();
+  if (result != SDK_OK) TRACE("loadDevice::readSettingFile failed[%d]; settings stay cleared", result);
   readTmsSettingFile();
   printerInit(&setting);
 
@@ -128,30 +145,32 @@ int loadDevice() {
   setting.MaxTransactions = kMaxTransactions;
   char text[32];
   std::snprintf(text, sizeof text, "%d", kMaxTransactions);
-  addIniKeyValue(FILE_SETTING, "DATABASE", "MaxTransactions", text);
+  result = addIniKeyValue(FILE_SETTING, "DATABASE", "MaxTransactions", text);
+  if (result < 0) TRACE("loadDevice::MaxTransactions not saved[%d]", result);
   char serial[64] = {0};
   if (sdkReadPosSerialNo(serial) == SDK_OK) std::memcpy(setting.SerialNo, serial, sizeof setting.SerialNo);
   setting.SerialNo[sizeof setting.SerialNo - 1] = '\0';
-  addIniKeyValue(FILE_SETTING, "MISC", "SerialNo", setting.SerialNo);
+  result = addIniKeyValue(FILE_SETTING, "MISC", "SerialNo", setting.SerialNo);
+  if (result < 0) TRACE("loadDevice::SerialNo not saved[%d]", result);
 
   // 10-11. Menus.
   initMenus();
   showTextRow("Self Test Succeed.", 4, SDK_DISP_CENTER, 500);
   sdkDispClearScreen();
-  showTitle(15, 0);
-  messageOnRow(64, 3);
+  showTitle(UI_MSG_STARTING_UP, 0);
+  messageOnRow(UI_MSG_LOADING_KEYS, 3);
 
   // 12. Default keys.
   writeStartupDefaultKeys();
 
   // 13. Model check.
-  messageOnRow(318, 3);
+  messageOnRow(UI_MSG_CHECKING_DEVICE_MODEL, 3);
   refuseForeignModel();
 
   // 14. Link.
-  messageOnRow(319, 3);
-  showTitle(15, 0);
-  messageOnRow(16, 6);
+  messageOnRow(UI_MSG_SETTING_UP_CONNECTION, 3);
+  showTitle(UI_MSG_STARTING_UP, 0);
+  messageOnRow(UI_MSG_PLEASE_WAIT, 6);
   imageInitResult = sdk3rdImageInit();
   animationHandle = imageInitResult;
   startAnimation(-1);
@@ -159,18 +178,18 @@ int loadDevice() {
   stopAnimation();
 
   // 15. A pending parameter file.
-  showTitle(257, 0);
-  messageOnRow(330, 3);
+  showTitle(UI_MSG_TERMINAL_SETUP, 0);
+  messageOnRow(UI_MSG_CHECKING_PARAMETERS, 3);
   applyPendingParameterFile();
 
   // 16-18. Recovery and pruning.
   clearRowRange(1, 6);
-  messageOnRow(316, 3);
+  messageOnRow(UI_MSG_CHECKING_TRANSACTION, 3);
   connectionWanted = 1;
   int recovery = checkLastTransactionStatus(1);
-  showTitle(257, 0);
-  messageOnRow(316, 1);
-  messageOnRow(317, 2);
+  showTitle(UI_MSG_TERMINAL_SETUP, 0);
+  messageOnRow(UI_MSG_CHECKING_TRANSACTION, 1);
+  messageOnRow(UI_MSG_DONE, 2);
   dbRemoveExtraTransactions();
   splashPictureIndex = 0;
   return recovery;

@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 #include "app/services.h"
+#include "menus/supervisor_menu.h"
+#include "menus/support_menu.h"
 #include "ui/menu.h"
 #include "trace/trace.h"
 

@@ -20,13 +20,8 @@ int notThereYet(const char* service) {
 
 int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
 int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
-int printerInit(Setting*) { return notThereYet("printerInit"); }
 int customerMenu() { return notThereYet("customerMenu"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
-int supervisorMenu() { return notThereYet("supervisorMenu"); }
-int supportMenu() { return notThereYet("supportMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
-int shortcutMenu() { return notThereYet("shortcutMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
-int connectionSetup(int) { return notThereYet("connectionSetup"); }
 int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }

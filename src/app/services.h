@@ -6,23 +6,14 @@
 
 #include "ui/menu.h"
 
-struct Setting;
-
 // Terminal-parameter download.
 int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
-// Printing.
-int printerInit(Setting* settings);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int customerMenu();
 int merchantMenu();
-int supervisorMenu();
-int supportMenu();
 int managerMenu();
-int shortcutMenu();
 int clearMenu();
-// Host link.
-int connectionSetup(int gprsFirst);
 // Recovery of the last transaction.
 int checkLastTransactionStatus(int connect);
 

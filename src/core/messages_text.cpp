@@ -1,6 +1,7 @@
 // Text helpers for every screen and receipt: Persian digits in right-to-left order, amount
 // separators, and the explanation of a response code.
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 
 #include <sdk.h>
 
@@ -60,8 +61,8 @@ int getResponseCodeDescription(int code, char* out) {
   if (code >= 0 && code < RC_MESSAGE_COUNT) {
     getRcMessage(code, out);
   } else if (code < 0) {
-    // uimsg: 17 81 (no link or another local failure; terminal not configured)
-    getUiMessage(code == -1000 ? 81 : 17, out);
+    // No link or another local failure; the terminal not set up.
+    getUiMessage(code == -1000 ? UI_MSG_TERMINAL_NOT_SET_UP : UI_MSG_CONNECTION_ERROR, out);
   }
   // A code of 100 or more keeps the caller's text; it is appended to only as far as room allows.
   char amount[AMOUNT_TEXT_SIZE], localized[2 * AMOUNT_TEXT_SIZE + 1];

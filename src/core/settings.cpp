@@ -114,6 +114,13 @@ void readIntoField(SdkIni* ini, const char* section, const char* key, FieldKind 
   TRACE("+++++ [%s][%s][%s] +++++", section, key, kind == FieldKind::Secret ? "****" : field);
 }
 
+// Keys whose values never reach the trace in clear.
+bool isSecretKey(const char* key) {
+  for (const SettingKey& k : kSettingKeys)
+    if (k.kind == FieldKind::Secret && std::strcmp(k.key, key) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int readSettingFile() {
@@ -133,12 +140,15 @@ int readSettingFile() {
   return sdkIniClose(ini);
 }
 
-int addIniKeyValue(const char* path, const char* section, const char* key, const char* value) {
-  SdkIni* ini = sdkIniLoad(path);
-  if (!ini) return SDK_ERR;
+namespace {
+
+// Sets one key in an open file: at most four attempts, creating the section (-1) or the key (-2)
+// when missing. Returns the last result (above 0 on success).
+int setKeyValue(SdkIni* ini, const char* section, const char* key, const char* value) {
+  int r = -1;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int r = sdkIniAddKeyValue(ini, section, key, value, "");
-    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, value, r);
+    r = sdkIniAddKeyValue(ini, section, key, value, "");
+    TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, isSecretKey(key) ? "****" : value, r);
     if (r > 0) break;
     if (r == -1) {
       sdkIniAddSection(ini, section, "");
@@ -146,8 +156,28 @@ int addIniKeyValue(const char* path, const char* section, const char* key, const
       sdkIniAddKeyValue(ini, section, key, value, "");
     }
   }
-  sdkIniSave(ini, path);
-  return sdkIniClose(ini);
+  return r;
+}
+
+// Saves and closes. A failed save is the result (the file on disk is then the one before: saves
+// replace it whole); otherwise the result of the close.
+int saveAndClose(SdkIni* ini, const char* path) {
+  int saved = sdkIniSave(ini, path);
+  int closed = sdkIniClose(ini);
+  if (saved != SDK_OK) {
+    TRACE("sdkIniSave[%s] failed[%d]; the file keeps its earlier content\r\n", path, saved);
+    return saved < 0 ? saved : SDK_ERR;
+  }
+  return closed;
+}
+
+}  // namespace
+
+int addIniKeyValue(const char* path, const char* section, const char* key, const char* value) {
+  SdkIni* ini = sdkIniLoad(path);
+  if (!ini) return SDK_ERR;
+  setKeyValue(ini, section, key, value);
+  return saveAndClose(ini, path);
 }
 
 int updateSettingKeyValue(const char* section, const char* key, const char* value) {
@@ -160,9 +190,8 @@ int replaceIniKeyValue(const char* path, const char* section, const char* key, c
   sdkIniRemoveSectionKey(ini, section, key);
   sdkIniAddKey(ini, section, key, "");
   int result = sdkIniAddKeyValue(ini, section, key, value, "");
-  sdkIniSave(ini, path);
-  sdkIniClose(ini);
-  return result;
+  int saved = saveAndClose(ini, path);
+  return saved < 0 ? saved : result;
 }
 
 int getIniKeyValue(const char* path, const char* section, const char* key, char* out, size_t outSize) {
@@ -186,8 +215,7 @@ int removeAllSections(const char* path) {
     int r = sdkIniRemoveSection(ini, name);
     TRACE("removeAllSections::sdkIniGetSectionName[%d][%s] \r\n", r, name);
   }
-  sdkIniSave(ini, path);
-  return sdkIniClose(ini);
+  return saveAndClose(ini, path);
 }
 
 // --- merchant accounts ---------------------------------------------------------------------
@@ -235,8 +263,17 @@ int readIbans() {
 }
 
 int writeIbans(int count) {
+  if (count < 0) count = 0;
   if (count > IBAN_COUNT) count = IBAN_COUNT;
-  removeAllSections(FILE_IBANS);
+  SdkIni* ini = sdkIniLoad(FILE_IBANS);
+  if (!ini) return SDK_ERR;
+  // The old sections go and the new ones come in memory; the file is replaced in one save, so a
+  // power cut leaves either the old accounts or the new ones, never none.
+  for (int i = sdkIniGetSectionNum(ini) - 1; i >= 0; --i) {
+    char name[SDK_INI_NAME_MAX] = {0};
+    sdkIniGetSectionName(ini, i, name);
+    sdkIniRemoveSection(ini, name);
+  }
   for (int i = 0; i < count; ++i) {
     const IbanInfo& e = ibanInfo[i];
     char section[32];
@@ -245,13 +282,23 @@ int writeIbans(int count) {
     char share[16], type[16];
     std::snprintf(share, sizeof share, "%d", e.sharePercent);
     std::snprintf(type, sizeof type, "%d", e.ibanType);
-    addIniKeyValue(FILE_IBANS, section, "IBAN", e.iban);
-    addIniKeyValue(FILE_IBANS, section, "BankNameFa", e.bankNameFa);
-    addIniKeyValue(FILE_IBANS, section, "BankNameEn", e.bankNameEn);
-    addIniKeyValue(FILE_IBANS, section, "SharePercent", share);
-    addIniKeyValue(FILE_IBANS, section, "IbanType", type);
+    const char* const keys[][2] = {{"IBAN", e.iban},
+                                   {"BankNameFa", e.bankNameFa},
+                                   {"BankNameEn", e.bankNameEn},
+                                   {"SharePercent", share},
+                                   {"IbanType", type}};
+    for (const auto& kv : keys) {
+      if (setKeyValue(ini, section, kv[0], kv[1]) <= 0) {
+        TRACE("writeIbans::%s %s not set; nothing saved\r\n", section, kv[0]);
+        sdkIniClose(ini);
+        return SDK_ERR;
+      }
+    }
   }
-  return 0;
+  int saved = sdkIniSave(ini, FILE_IBANS);
+  sdkIniClose(ini);
+  TRACE("writeIbans::count[%d] sdkIniSave[%d]\r\n", count, saved);
+  return saved;
 }
 
 // --- subsidy items -------------------------------------------------------------------------

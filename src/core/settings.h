@@ -93,8 +93,13 @@ extern SubsidyItem subsidyItems[SUBSIDY_COUNT];
 
 int readSettingFile();
 int readIbans();
+// Replaces ibans.ini with the first count entries in one atomic save. Returns the save's result:
+// SDK_OK, or a negative code when nothing was written (the file keeps the accounts it had).
 int writeIbans(int count);
 int readSubsidies();
+// The key writers save the file whole (an atomic replace). A failed save is their result
+// (negative, the file unchanged); otherwise addIniKeyValue returns the close's result and
+// replaceIniKeyValue the value write's.
 int addIniKeyValue(const char* path, const char* section, const char* key, const char* value);
 int updateSettingKeyValue(const char* section, const char* key, const char* value);
 int replaceIniKeyValue(const char* path, const char* section, const char* key, const char* value);

@@ -9,8 +9,8 @@
 // logon answer whose MAC does not verify). Parsers never write more into a record field than it
 // holds, and never read past the frame they are given.
 //
-// The acquirer simulator uses the frame helpers, the field names and the track-2 rule from here so
-// that both ends of the line agree on them.
+// The acquirer simulator uses the frame helpers and the track-2 rule from here so that both ends of
+// the line agree on them (the field names are the codec table's).
 #ifndef PAYTERM_HOST_TELM_H
 #define PAYTERM_HOST_TELM_H
 
@@ -42,10 +42,6 @@ int telmReadFrame(const unsigned char* frame, int receivedLength, const unsigned
 // The track-2 text as the host wants it: the 17th character (the separator after a 16-digit card
 // number) becomes '='. Text shorter than 17 characters is left as it is. In place.
 void telmNormaliseTrack2(char* track2);
-
-// Short name of an ISO field of this dialect ("PAN", "STAN", "MAC", ...); "" for a field it does
-// not use.
-const char* telmFieldName(int field);
 
 // Requests (frame into request, requestSize bytes; returns the frame length or 0).
 // Purchase, purchase with identifier, bill payment, voucher and top-up: MTI and processing code

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 #include "trace/trace.h"
 
 namespace telm {
@@ -14,17 +15,11 @@ namespace telm {
 // Writes the message dump (card data already masked by the codec) to the trace.
 void traceDump(const IsoDefs& defs, const IsoMsg& msg);
 
-// A message of the dialect's table in heap mode, freed on every way out.
+// A message of the dialect's table.
 struct Message {
   IsoDefs defs;
-  IsoMsg msg;
-  Message() {
-    initIsoDefsTELM(&defs);
-    isoMsgInit(nullptr, 0, &msg);
-  }
-  ~Message() { isoMsgFree(&msg); }
-  Message(const Message&) = delete;
-  Message& operator=(const Message&) = delete;
+  IsoMessage msg;
+  Message() { initIsoDefsTELM(&defs); }
 };
 
 }  // namespace telm

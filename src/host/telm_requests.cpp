@@ -145,7 +145,7 @@ bool setFieldValue(int field, From from, const Prepared& p, IsoMsg* msg) {
 int buildRequest(const Prepared& p, unsigned char* out, int outSize) {
   telm::Message m;
   for (const FieldRow& row : kRequestFields) {
-    if (!setFieldValue(row.field, row.from[p.kind], p, &m.msg)) {
+    if (!setFieldValue(row.field, row.from[p.kind], p, m.msg.get())) {
       TRACE("field %d cannot be stored: no request built\r\n", row.field);
       return 0;
     }
@@ -156,20 +156,20 @@ int buildRequest(const Prepared& p, unsigned char* out, int outSize) {
   unsigned char packed[TELM_MAX_MESSAGE * 2];
   std::uint32_t length = 0;
   IsoError error{};
-  isoMsgSetString(64, "00000000", &m.msg);
-  if (isoMsgPackEx(&m.defs, &m.msg, packed, sizeof packed, &length, &error) != ISO_OK) {
+  isoMsgSetString(64, "00000000", m.msg.get());
+  if (isoMsgPackEx(&m.defs, m.msg.get(), packed, sizeof packed, &length, &error) != ISO_OK) {
     TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
     return 0;
   }
   unsigned char mac[8] = {0};
   int macResult = getMac(packed, static_cast<int>(length) - 8, 16, mac);
   if (macResult != 0) TRACE("getMac[%d]: the host will refuse this request\r\n", macResult);
-  isoMsgSetField(64, mac, sizeof mac, &m.msg);
-  if (isoMsgPackEx(&m.defs, &m.msg, packed, sizeof packed, &length, &error) != ISO_OK) {
+  isoMsgSetField(64, mac, sizeof mac, m.msg.get());
+  if (isoMsgPackEx(&m.defs, m.msg.get(), packed, sizeof packed, &length, &error) != ISO_OK) {
     TRACE("pack failed at field %d: %s\r\n", error.field, error.reason);
     return 0;
   }
-  telm::traceDump(m.defs, m.msg);
+  telm::traceDump(m.defs, *m.msg);
   if (outSize < 0) outSize = 0;
   return telmWriteFrame(packed, length, out, static_cast<std::size_t>(outSize));
 }

@@ -21,16 +21,16 @@ bool unpackAnswer(const unsigned char* answer, int answerLength, Message* m) {
   if (length < 0) return false;
   // A partly decodable answer is still read for whatever fields came through.
   IsoError error{};
-  if (isoMsgUnpackEx(&m->defs, message, static_cast<std::uint32_t>(length), &m->msg, &error) !=
+  if (isoMsgUnpackEx(&m->defs, message, static_cast<std::uint32_t>(length), m->msg.get(), &error) !=
       ISO_OK) {
     TRACE("answer unpacked partly: field %d: %s\r\n", error.field, error.reason);
   }
-  traceDump(m->defs, m->msg);
+  traceDump(m->defs, *m->msg);
   return true;
 }
 
 bool fieldText(const Message& m, int field, const char** value, std::uint32_t* length) {
-  return isoMsgGetFieldLength(field, &m.msg, value, length) == ISO_OK;
+  return isoMsgGetFieldLength(field, m.msg.get(), value, length) == ISO_OK;
 }
 
 int readResponseCode(const Message& m) {

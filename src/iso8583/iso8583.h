@@ -34,6 +34,18 @@ inline IsoClass isoFormatClass(std::uint8_t format) {
   return format < sizeof(CLASS_OF) / sizeof(CLASS_OF[0]) ? CLASS_OF[format] : IsoClass::Invalid;
 }
 
+// Where a value shorter than its space sits. Text: a short value of a fixed field is padded with
+// '0' on the left (right-justified) or on the right (left-justified). Numeric (two digits a byte):
+// with an odd count of digits, right-justified starts with a padding nibble, left-justified ends
+// with one. Pack and unpack read the same column, so a numeric value comes back as it went out.
+enum class IsoJustify : std::uint8_t { Right, Left };
+
+// How a value is shown to people (the trace dump, paytool): as it is; a card number as on the
+// receipt (first six, "***", last four); track 2 as its masked card number and "=***"; tagged
+// elements (two-digit length, three-character tag, value) with the value of a secret tag (key and
+// voucher PIN cryptograms) as "****"; or "****" alone.
+enum class IsoShown : std::uint8_t { Clear, CardNumber, Track2, TaggedSecrets, Hidden };
+
 struct IsoFieldDef {
   std::uint8_t format;
   // Fixed length, or maximum length of a variable field: characters for text, bytes for binary,
@@ -41,6 +53,10 @@ struct IsoFieldDef {
   std::uint32_t length;
   // 0 fixed length; 2 LL; 3 LLL; 4 LLLL. Any other value fails the field with ISO_FAIL.
   std::uint8_t prefixDigits;
+  IsoJustify justify = IsoJustify::Right;
+  IsoShown shown = IsoShown::Clear;
+  // Short name for people reading host traffic; null where the table gives none.
+  const char* name = nullptr;
 };
 
 struct IsoDefs {
@@ -103,9 +119,18 @@ int isoMsgPackEx(const IsoDefs* defs, const IsoMsg* msg, unsigned char* buffer,
 int isoMsgUnpackEx(const IsoDefs* defs, const unsigned char* bytes, std::uint32_t length,
                    IsoMsg* msg, IsoError* error);
 
-// Writes the dump for the debug trace into text (textSize bytes, always NUL-terminated). Card
-// numbers and track 2 are masked, the PIN block and the key field are shown as "****". Returns
-// ISO_FAIL when the dump had to be cut to fit.
+// Writes the dump for the debug trace into text (textSize bytes, always NUL-terminated). Each
+// value is shown as its row says (isoShowValue). Returns ISO_FAIL when the dump had to be cut to fit.
 int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t textSize);
+
+// One value as people may see it, by the row's IsoShown, into text (textSize bytes, always
+// NUL-terminated). Values are read up to their first NUL, as the dump writes binary values.
+// Returns ISO_FAIL when the text had to be cut to fit.
+int isoShowValue(const IsoFieldDef& row, const char* value, std::uint32_t length, char* text,
+                 std::size_t textSize);
+// True for a tag whose value IsoShown::TaggedSecrets hides (its first three characters count).
+bool isoSecretTag(const char* tag);
+// The row of a field, or null when the table does not define it.
+const IsoFieldDef* isoFieldRow(const IsoDefs* defs, int index);
 
 #endif

@@ -1,6 +1,8 @@
-// The dump of a message for the debug trace. The trace must never carry card data or secrets in
-// clear, so the card number and track 2 are masked and the PIN block and the key field are hidden;
-// every other value is written as it is (binary values too, up to their first NUL).
+// The dump of a message for the debug trace, and the one rule for showing a value to people that
+// the dump and paytool share. The trace must never carry card data or secrets in clear: each value
+// is shown as its table row says (card number and track 2 masked, the PIN block and the key field
+// hidden, the cryptograms among tagged elements hidden); every other value is written as it is
+// (binary values too, up to their first NUL).
 #include <cstdio>
 #include <cstring>
 
@@ -8,21 +10,22 @@
 #include "iso8583/iso_internal.h"
 
 namespace {
+// Tagged elements whose value is a secret: the voucher PIN cryptogram and the three working-key
+// cryptograms of a logon answer.
+const char* const SECRET_TAGS[] = {"EPC", "MCK", "PNK", "DTK"};
+}  // namespace
+
+bool isoSecretTag(const char* tag) {
+  if (tag == nullptr) return false;
+  for (const char* secret : SECRET_TAGS) {
+    if (std::strncmp(tag, secret, 3) == 0) return true;
+  }
+  return false;
+}
+
+namespace {
 
 const char LINE_END[] = "\r\n";
-
-enum class Shown { Clear, CardNumber, Track2, Hidden };
-
-// Field 2 the card number, 35 track 2, 52 the PIN block, 63 the working keys of a logon answer.
-Shown shownAs(int index) {
-  switch (index) {
-    case 2: return Shown::CardNumber;
-    case 35: return Shown::Track2;
-    case 52:
-    case 63: return Shown::Hidden;
-    default: return Shown::Clear;
-  }
-}
 
 class Text {
  public:
@@ -63,21 +66,40 @@ void putMaskedNumber(Text& out, const char* digits, std::size_t n) {
   out.put(digits + n - 4, 4);
 }
 
-void putValue(Text& out, int index, const IsoSlot& slot) {
-  const char* value = reinterpret_cast<const char*>(slot.value);
-  std::size_t n = strnlen(value, slot.length);  // binary values stop at their first NUL
-  switch (shownAs(index)) {
-    case Shown::Clear: out.put(value, n); break;
-    case Shown::Hidden: out.put("****"); break;
-    case Shown::CardNumber: putMaskedNumber(out, value, n); break;
-    case Shown::Track2: {
+// Elements of two length digits, a three-character tag and the value, one after another. Where
+// the text stops being well-formed the rest is hidden: it may be a secret the walk did not reach.
+void putTagged(Text& out, const char* value, std::size_t n) {
+  std::size_t at = 0;
+  while (at < n) {
+    if (n - at < 5 || value[at] < '0' || value[at] > '9' || value[at + 1] < '0' ||
+        value[at + 1] > '9') {
+      break;
+    }
+    std::size_t length = static_cast<std::size_t>((value[at] - '0') * 10 + (value[at + 1] - '0'));
+    if (length == 0 || n - at - 5 < length) break;
+    out.put(value + at, 5);
+    if (isoSecretTag(value + at + 2)) out.put("****");
+    else out.put(value + at + 5, length);
+    at += 5 + length;
+  }
+  if (at < n) out.put("****");
+}
+
+void putValue(Text& out, IsoShown shown, const char* value, std::size_t n) {
+  switch (shown) {
+    case IsoShown::Clear: out.put(value, n); break;
+    case IsoShown::Hidden: out.put("****"); break;
+    case IsoShown::CardNumber: putMaskedNumber(out, value, n); break;
+    case IsoShown::Track2: {
       // The card number up to the separator; the rest (expiry, service code, discretionary data)
       // is hidden.
-      std::size_t pan = std::strcspn(value, "=D");
-      putMaskedNumber(out, value, pan < n ? pan : n);
+      std::size_t pan = 0;
+      while (pan < n && value[pan] != '=' && value[pan] != 'D') ++pan;
+      putMaskedNumber(out, value, pan);
       if (pan < n) out.put("=***");
       break;
     }
+    case IsoShown::TaggedSecrets: putTagged(out, value, n); break;
   }
 }
 
@@ -99,11 +121,20 @@ int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t t
     if (slot.value == nullptr) continue;
     std::snprintf(line, sizeof(line), "[%03d] [%02u] ", index, slot.length);
     out.put(line);
-    putValue(out, index, slot);
+    const char* value = reinterpret_cast<const char*>(slot.value);
+    putValue(out, defs->rows[index].shown, value, strnlen(value, slot.length));
     out.put(LINE_END);
   }
   std::snprintf(line, sizeof(line), "------------------------------------------------%s%s",
                 LINE_END, LINE_END);
   out.put(line);
+  return out.cut() ? ISO_FAIL : ISO_OK;
+}
+
+int isoShowValue(const IsoFieldDef& row, const char* value, std::uint32_t length, char* text,
+                 std::size_t textSize) {
+  if (text == nullptr || textSize == 0) return ISO_FAIL;
+  Text out(text, textSize);
+  if (value != nullptr) putValue(out, row.shown, value, strnlen(value, length));
   return out.cut() ? ISO_FAIL : ISO_OK;
 }

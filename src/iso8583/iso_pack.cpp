@@ -67,8 +67,10 @@ struct FieldPacker {
     std::uint32_t size = row.prefixDigits == 0 ? row.length : slot.length;
     if (!out.room(size)) return noRoom(index);
     unsigned char* at = out.take(size);
-    std::memset(at, '0', size - slot.length);  // fixed fields: right-justified, '0' on the left
-    std::memcpy(at + (size - slot.length), slot.value, slot.length);
+    std::uint32_t pad = size - slot.length;  // only a fixed field is padded
+    std::uint32_t valueAt = row.justify == IsoJustify::Left ? 0 : pad;
+    std::memset(at, '0', size);
+    std::memcpy(at + valueAt, slot.value, slot.length);
     return ISO_OK;
   }
 
@@ -100,8 +102,9 @@ struct FieldPacker {
     if (!out.room(size)) return noRoom(index);
     unsigned char* at = out.take(size);
     std::memset(at, 0, size);
-    // Right-justified: the last character goes into the low nibble of the last byte.
-    std::uint32_t nibble = 2 * size - slot.length;
+    // Right-justified: the last character goes into the low nibble of the last byte; left-justified:
+    // the first character into the high nibble of the first byte.
+    std::uint32_t nibble = row.justify == IsoJustify::Left ? 0 : 2 * size - slot.length;
     for (std::uint32_t i = 0; i < slot.length; ++i, ++nibble) {
       std::uint8_t v = hexCharValue(static_cast<char>(slot.value[i]));
       if (v > 15) {

@@ -89,10 +89,9 @@ struct FieldUnpacker {
     unsigned char* value = nullptr;
     int result = iso_internal::allocValue(msg, index, digits, &value);
     if (result != ISO_OK) return report(error, index, result, "no room for the value");
-    // Fields 32 and 35 are left-justified (an odd count ends with a padding nibble); the others
-    // are right-justified (an odd count starts with one).
-    bool leftJustified = index == 32 || index == 35;
-    std::uint32_t nibble = leftJustified ? 0 : 2 * size - digits;
+    // Left-justified digits end with a padding nibble when their count is odd; right-justified ones
+    // start with it. The row says which, for pack and unpack alike.
+    std::uint32_t nibble = row.justify == IsoJustify::Left ? 0 : 2 * size - digits;
     for (std::uint32_t i = 0; i < digits; ++i, ++nibble) {
       unsigned byte = packed[nibble / 2];
       value[i] = static_cast<unsigned char>(nibbleToHexUpper(nibble % 2 == 0 ? byte >> 4 : byte & 0x0F));

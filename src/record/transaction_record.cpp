@@ -1,4 +1,5 @@
 #include "core/text_field.h"
+#include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
 
 #include <cstdio>
@@ -9,16 +10,16 @@ namespace {
 
 // MTI and processing code null: set by the dialect, or kept from the stored record.
 const TransactionTypeInfo kTypes[] = {
-    {TT_PURCHASE, "TT_PURCHASE", "0200", PROCESS_CODE_PURCHASE, 3, true, false},
-    {TT_PURCHASE_ID, "TT_PURCHASE_ID", "0200", PROCESS_CODE_PURCHASE, 37, true, false},
-    {TT_BALANCE, "TT_BALANCE", "0200", PROCESS_CODE_BALANCE, 2, false, false},
-    {TT_BILL_PAYMENT, "TT_BILL_PAYMENT", "0200", PROCESS_CODE_BILL_PAYMENT, 34, true, false},
-    {TT_VOUCHER, "TT_VOUCHER", "0200", PROCESS_CODE_VOUCHER, 78, true, false},
-    {TT_TOPUP, "TT_TOPUP", "0200", PROCESS_CODE_TOPUP, 74, true, false},
-    {TT_APPROVE, "TT_APPROVE", nullptr, nullptr, 82, false, true},
-    {TT_REVERSE, "TT_REVERSE", nullptr, nullptr, 88, false, true},
-    {TT_LOGON, "TT_LOGON", nullptr, nullptr, 70, false, false},
-    {TT_CONFIG, "TT_CONFIG", nullptr, nullptr, 71, false, false},
+    {TT_PURCHASE, "TT_PURCHASE", "0200", PROCESS_CODE_PURCHASE, UI_MSG_PURCHASE, true, false},
+    {TT_PURCHASE_ID, "TT_PURCHASE_ID", "0200", PROCESS_CODE_PURCHASE, UI_MSG_PURCHASE_WITH_ID, true, false},
+    {TT_BALANCE, "TT_BALANCE", "0200", PROCESS_CODE_BALANCE, UI_MSG_BALANCE_INQUIRY, false, false},
+    {TT_BILL_PAYMENT, "TT_BILL_PAYMENT", "0200", PROCESS_CODE_BILL_PAYMENT, UI_MSG_BILL_PAYMENT, true, false},
+    {TT_VOUCHER, "TT_VOUCHER", "0200", PROCESS_CODE_VOUCHER, UI_MSG_CHARGE_VOUCHER, true, false},
+    {TT_TOPUP, "TT_TOPUP", "0200", PROCESS_CODE_TOPUP, UI_MSG_DIRECT_TOPUP, true, false},
+    {TT_APPROVE, "TT_APPROVE", nullptr, nullptr, UI_MSG_ADVICE, false, true},
+    {TT_REVERSE, "TT_REVERSE", nullptr, nullptr, UI_MSG_REVERSAL, false, true},
+    {TT_LOGON, "TT_LOGON", nullptr, nullptr, UI_MSG_LOGON, false, false},
+    {TT_CONFIG, "TT_CONFIG", nullptr, nullptr, UI_MSG_CONFIGURATION, false, false},
 };
 
 const struct {
@@ -91,7 +92,10 @@ std::string transactionText(const TransactionRecord& r) {
   add("ResponseCode", text(r.ResponseCode));
   add("companyId", std::to_string(static_cast<long>(r.companyId)));
   add("BillId", text(r.BillId));
-  add("PaymentId", text(r.PaymentId));
+  // A voucher's PaymentId holds the voucher PIN in clear; only a bill's payment identifier is
+  // shown, so a record of any other kind (or none yet) keeps it hidden.
+  bool billPayment = std::strncmp(r.ProcessCode, PROCESS_CODE_BILL_PAYMENT, sizeof r.ProcessCode) == 0;
+  add("PaymentId", billPayment || text(r.PaymentId).empty() ? text(r.PaymentId) : "****");
   add("CellphonNumber", text(r.CellphonNumber));
   add("voucherCode", text(r.voucherCode));
   add("companyName", text(r.companyName));

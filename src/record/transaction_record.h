@@ -113,7 +113,7 @@ std::string transactionStatusLine(int current, int next);
 // "TS_START", ...; nullptr for a value without a name.
 const char* transactionStatusName(int status);
 
-// The record's text form for trace lines; the card number is masked.
+// The record's text form for trace lines; the card number is masked and a voucher PIN hidden.
 std::string transactionText(const TransactionRecord& record);
 // First six, "***", last four; shorter numbers become "***".
 std::string maskPan(const char* pan);

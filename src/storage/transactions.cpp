@@ -184,10 +184,19 @@ int deleteTransaction(const TransactionRecord* record) {
 int deleteTransactionById(int32_t id) { return deleteById(id); }
 
 int deleteFirstTransaction() {
-  int count = getTransactionCount();
-  if (count == 0) return 1;
-  if (count < 0) return -1;
-  return deleteAt(0);
+  // Asking for row 0 tells an empty table apart without counting it: a count walks every row, and
+  // start-up pruning calls this once per row it removes.
+  int loaded = sdkDbGetRecordByIndex(TRANSACTION_TABLE, 0, &transactionTableDef);
+  if (loaded == SDK_DB_NOT_FOUND) return 1;
+  if (loaded != SDK_DB_OK) {
+    TRACE("sdkDbGetRecordByIndex Failed\r\n");
+    return -1;
+  }
+  if (deleteTransaction(&currentTransaction) != 1) {
+    TRACE("deleteTransaction Failed\r\n");
+    return -1;
+  }
+  return 1;
 }
 
 int deleteLastTransaction() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
@@ -108,7 +109,7 @@ int showMenuRows(int count, MenuItem* items, int selected, int titleMessage) {
   if (visibleCount == 0) {
     TRACE("menu[%d]: nothing to show", titleMessage);
     clearRows();
-    showMessageRow(283, 2, SDK_DISP_CENTER, kEmptyNoticeMs);
+    showMessageRow(UI_MSG_NO_ITEMS, 2, SDK_DISP_CENTER, kEmptyNoticeMs);
     return leave(MENU_EMPTY);
   }
 

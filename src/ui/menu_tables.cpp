@@ -8,6 +8,7 @@
 
 #include "core/text_field.h"
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "core/settings.h"
 #include "ui/menu.h"
 #include "trace/trace.h"
@@ -155,7 +156,7 @@ void setPresetAmountItem(int position, int value, int visible) {
   char shown[2 * 16];
   localizeDigits(amount, shown);
   char currency[MESSAGE_TEXT_SIZE];
-  getUiMessage(5, currency);
+  getUiMessage(UI_MSG_RIAL, currency);
   std::string text = std::string(shown) + " " + currency;
   setMenuItemText(value, text.c_str(), visible, &presetAmountItems[position - 1]);
 }

@@ -17,6 +17,10 @@ extern int screenHeight;
 extern int screenLettersPerRow;
 extern int screenRowHeight;
 
+// The row layout: 8 the compact rows of the result screens (30 pixels), anything else the normal
+// rows (34 pixels).
+void multiLangInit(int mode);
+
 // Title bars: clear the screen, fill the bar, write the title centred on row 0.
 void showTitle(int messageNumber, int withStatus);
 void showTitleText(const char* text, int withStatus);

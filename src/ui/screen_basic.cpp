@@ -32,6 +32,17 @@ int waitAfterRow(int wait) { return wait > 0 ? waitForKey(wait) : 2; }
 
 }  // namespace
 
+void multiLangInit(int mode) {
+  int rowHeight = 30;
+  if (mode != 8) {
+    mode = 7;
+    rowHeight = 34;
+  }
+  sdkSysMultiSetLineMode(mode, 7, rowHeight, 0);
+  sdkSysMultiLangInit(2, mode);
+  screenRowHeight = rowHeight;
+}
+
 void showTitle(int messageNumber, int withStatus) {
   char text[MESSAGE_TEXT_SIZE];
   getUiMessage(messageNumber, text);

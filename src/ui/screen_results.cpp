@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "calendar/calendar.h"
 #include "record/config_record.h"
 #include "record/transaction_record.h"
@@ -34,7 +35,7 @@ std::string localized(const std::string& text) {
 std::string amountText(const char* digits) {
   char grouped[AMOUNT_TEXT_SIZE];
   formatAmountWithSeparators(std::strtoll(digits, nullptr, 10), grouped);
-  return localized(grouped) + " " + message(5);
+  return localized(grouped) + " " + message(UI_MSG_RIAL);
 }
 
 int resultRow(const std::string& label, const std::string& value, int row, unsigned int colour, int wait) {
@@ -71,19 +72,19 @@ int showColouredLabelValueRow(int labelMessage, int valueMessage, int row, unsig
 }
 
 int showSucceedResultNprice(int row, unsigned int colour, int wait) {
-  return resultRow(message(0), amountText(currentTransaction.Price), row, colour, wait);
+  return resultRow(message(UI_MSG_AMOUNT), amountText(currentTransaction.Price), row, colour, wait);
 }
 
 int showAvailableAmount(int row, unsigned int colour, int wait) {
-  return resultRow(message(208), amountText(currentTransaction.BalanceAvailable), row, colour, wait);
+  return resultRow(message(UI_MSG_AVAILABLE_BALANCE), amountText(currentTransaction.BalanceAvailable), row, colour, wait);
 }
 
 int showPhoneNumberResult(int row, unsigned int colour, int wait) {
-  return resultRow(message(93), localized(currentTransaction.CellphonNumber), row, colour, wait);
+  return resultRow(message(UI_MSG_MOBILE_NUMBER), localized(currentTransaction.CellphonNumber), row, colour, wait);
 }
 
 int showVoucherSerialResult(int row, unsigned int colour, int wait) {
-  return resultRow(message(135), localized(currentTransaction.BillId), row, colour, wait);
+  return resultRow(message(UI_MSG_VOUCHER_SERIAL), localized(currentTransaction.BillId), row, colour, wait);
 }
 
 int showBillResult(int row, unsigned int colour, int wait) {
@@ -93,24 +94,24 @@ int showBillResult(int row, unsigned int colour, int wait) {
 
 int showPurchaseIdResult(int row, unsigned int colour, int wait) {
   if (currentTransaction.PurchaseId[0] == '\0') return 2;
-  return resultRow(message(206), localized(currentTransaction.PurchaseId), row, colour, wait);
+  return resultRow(message(UI_MSG_PAYMENT_ID), localized(currentTransaction.PurchaseId), row, colour, wait);
 }
 
 int showReferenceResult(int row, unsigned int colour, int wait) {
   std::string value = std::string(currentTransaction.Trace) + "-" + currentTransaction.RRN;
-  return resultRow(message(79) + "-" + message(12), localized(value), row, colour, wait);
+  return resultRow(message(UI_MSG_TRACE_NO) + "-" + message(UI_MSG_REFERENCE_NO), localized(value), row, colour, wait);
 }
 
 int showCardResult(int row, unsigned int colour, int wait) {
   int bank = issuerBankMessage(currentTransaction.PAN);
-  std::string label = message(133) + " " + (bank >= 0 ? message(bank) : std::string());
+  std::string label = message(UI_MSG_CARD) + " " + (bank >= 0 ? message(bank) : std::string());
   return resultRow(label, localized(maskPan(currentTransaction.PAN)), row, colour, wait);
 }
 
 int showTerminalTimeResult(int row, unsigned int colour, int wait) {
   const char* terminal = config.TerminalNo[0] ? config.TerminalNo : "00000000";
   // The number sits inside the label, so it needs the same digit treatment as a value.
-  std::string label = message(33) + ": " + localized(terminal);
+  std::string label = message(UI_MSG_TERMINAL) + ": " + localized(terminal);
   char when[CALENDAR_TEXT_SIZE];
   transactionDateNtime(currentTransaction.Date, currentTransaction.Time, when);
   return resultRow(label, localized(when), row, colour, wait);

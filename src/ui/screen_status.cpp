@@ -131,44 +131,94 @@ void dispLinkIcons(int wifiX, int mobileX, int operatorX) {
   dispOperatorLogo(operatorX);
 }
 
+// Icons of the title bar: the leftmost is the operator logo, drawn from one pixel left of its
+// place; the incomplete-transaction mark takes x 1 to 22 at the left end, and the English date has
+// always started at 25.
+constexpr int kLeftmostIconUnits = 5;
+constexpr int kDateLeft = 25;
+constexpr int kDateGap = 2;
+constexpr int kDateFontSize = 24;
+constexpr int kDateSmallFontSize = 16;
+constexpr int kDateSmallestFontSize = 12;
+
+// The width of a text in a font size, as the application can know it: the SDK tells how many
+// digits of the 24-pixel font fill a row, which gives the width of a digit; other characters are
+// weighed against it (capitals wider, punctuation and spaces narrower, the letters and digits of
+// the Persian text a little narrower). An estimate with some room to spare, not a measurement.
+int estimatedWidth(const char* text, int fontSize) {
+  int letters = screenLettersPerRow > 0 ? screenLettersPerRow : sdkSysGetMaxLetterPerLine();
+  if (letters <= 0) letters = 20;
+  int tenths = 0;   // width in tenths of a digit
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    unsigned char c = *p;
+    if ((c & 0xC0) == 0x80) continue;                              // inside a UTF-8 character
+    if (c == 0xE2 && p[1] == 0x80 && p[2] == 0x8C) continue;       // zero-width non-joiner
+    if (c >= 0x80) tenths += 9;
+    else if (c >= 'A' && c <= 'Z') tenths += 14;
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) tenths += 10;
+    else tenths += 6;
+  }
+  // The row holds between letters and letters + 1 digits: take the middle.
+  return tenths * 2 * screenWidth * fontSize / (10 * (2 * letters + 1) * kDateFontSize);
+}
+
 // The date and time of the idle screen: Gregorian with the weekday after it in English, the
-// weekday and the Solar Hijri date in Persian.
-void dispDateTime() {
+// weekday and the Solar Hijri date in Persian. They are drawn between the incomplete-transaction
+// mark and the link and battery icons, never under them: in font 24 where it fits, otherwise in
+// font 16 (on the 320-pixel screen always), and in font 12 should even that be too wide.
+void dispDateTime(int iconsLeft) {
   int now[6] = {0};
   getRtcDateTime(now);
   char weekday[MESSAGE_TEXT_SIZE] = "";
   getWeekDay(now[2], now[1], now[0], weekday);
-  char text[CALENDAR_TEXT_SIZE * 2 + MESSAGE_TEXT_SIZE];
-  int x;
-  if (setting.Language == LANGUAGE_ENGLISH) {
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d-%02d:%02d %s", now[0] % 100, now[1], now[2], now[3], now[4],
-                  weekday);
-    x = 25;
+  char date[2 * CALENDAR_TEXT_SIZE];
+  bool english = setting.Language == LANGUAGE_ENGLISH;
+  if (english) {
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d-%02d:%02d", now[0] % 100, now[1], now[2], now[3], now[4]);
   } else {
     int gregorian[3] = {now[0], now[1], now[2]};
     int shamsi[3] = {0};
     gregorianToShamsi(gregorian, shamsi);
-    char date[CALENDAR_TEXT_SIZE];
-    std::snprintf(date, sizeof date, "%04d/%02d/%02d-%02d:%02d", shamsi[0], shamsi[1], shamsi[2], now[3], now[4]);
-    char shown[2 * CALENDAR_TEXT_SIZE];
-    localizeDigits(date, shown);
-    std::snprintf(text, sizeof text, "%s %s", weekday, shown);
-    x = screenWidth - 235;
+    char plain[CALENDAR_TEXT_SIZE];
+    std::snprintf(plain, sizeof plain, "%04d/%02d/%02d-%02d:%02d", shamsi[0], shamsi[1], shamsi[2], now[3], now[4]);
+    localizeDigits(plain, date);
   }
+  char text[CALENDAR_TEXT_SIZE * 2 + MESSAGE_TEXT_SIZE];
+  if (english) std::snprintf(text, sizeof text, "%s %s", date, weekday);
+  else std::snprintf(text, sizeof text, "%s %s", weekday, date);
+
+  int left = kDateLeft;
+  int right = iconsLeft - kDateGap;
+  int fontSize = kDateFontSize;
+  int width = estimatedWidth(text, fontSize);
+  for (int smaller : {kDateSmallFontSize, kDateSmallestFontSize}) {
+    if (width <= right - left) break;
+    fontSize = smaller;
+    width = estimatedWidth(text, fontSize);
+  }
+  // English starts after the mark; Persian keeps its place further right while it fits, and
+  // otherwise ends where the icons begin.
+  int x = english ? left : screenWidth - 235;
+  if (x + width > right) x = right - width;
+  if (x < left) x = left;
+  TRACE("date at x[%d] font[%d] estimated width[%d] space[%d..%d]", x, fontSize, width, left, right);
+
   // Redrawn every second: paint the bar behind the old text first.
-  sdkDispSetRectColor(x, 0, screenWidth, 31, COLOR_TITLE_BAR);
-  sdkDispSetFontSize(24);
+  sdkDispSetRectColor(left, 0, right, 31, COLOR_TITLE_BAR);
+  sdkDispSetFontSize(fontSize);
   sdkDispSetFontColor(sdkSysGetColorValue(7));
-  sdkDispDrawText(x, kIconTop, text);
+  // A smaller font sits lower, so that it stands in the middle of the bar like the large one.
+  sdkDispDrawText(x, kIconTop + (kDateFontSize - fontSize) / 2, text);
   sdkDispSetFontColor(sdkSysGetColorValue(0));
+  sdkDispSetFontSize(kDateFontSize);
 }
 
 }  // namespace
 
 void drawStatusBar(int withDateTime) {
-  if (withDateTime) dispDateTime();
   // A 128 by 64 screen has the icons at half the offsets.
   int unit = screenWidth == 128 && screenHeight == 64 ? 8 : 16;
+  if (withDateTime) dispDateTime(screenWidth - kLeftmostIconUnits * unit - 1);
   dispBatteryIcon(screenWidth - 2 * unit);
   dispLinkIcons(screenWidth - 3 * unit, screenWidth - 4 * unit, screenWidth - 5 * unit);
   dispIncompleteTrxIcon(1);

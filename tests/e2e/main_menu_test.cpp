@@ -69,8 +69,11 @@ TEST_F(MainMenu, PersianRowsAndTheirKeys) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(contains(screen, menuRow(i + 1, messages[i], false))) << screen;
   EXPECT_TRUE(contains(screen, "\"language\":0"));
 
-  // A digit chooses its row: the supervisor menu (not built yet) returns to the idle screen.
+  // A digit chooses its row: the supervisor menu asks for its password; a cancel returns to the
+  // idle screen.
   press("2");
+  EXPECT_TRUE(contains(terminal.command("wait " + uiMessage(123, false) + " 5000"), "\"ok\":true"));
+  press("CANCEL");
   EXPECT_TRUE(traced("mainMenuAction[2]::supervisorMenu"));
   idle();
 
@@ -79,6 +82,8 @@ TEST_F(MainMenu, PersianRowsAndTheirKeys) {
   press("DOWN");
   press("DOWN");
   press("ENTER");
+  EXPECT_TRUE(contains(terminal.command("wait " + uiMessage(124, false) + " 5000"), "\"ok\":true"));
+  press("CANCEL");
   EXPECT_TRUE(traced("mainMenuAction[3]::supportMenu"));
   idle();
 

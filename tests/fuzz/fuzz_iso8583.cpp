@@ -1,23 +1,27 @@
 // libFuzzer target: bytes from a host that may be hostile or broken, through isoMsgUnpack and the
 // dump of whatever it unpacked, under AddressSanitizer and UndefinedBehaviorSanitizer.
-// Besides "no crash, no bad access" it checks one property: a message that unpacks cleanly packs
-// again, and the repacked bytes unpack to the same fields.
+// Besides "no crash, no bad access" it checks one property on both tables: a message that unpacks
+// cleanly packs again, and the repacked bytes unpack to the same fields (numeric fields included,
+// odd digit counts and left-justified rows too).
 #include <cstdint>
 #include <cstring>
 
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 
 namespace {
 
 // A table with every class and prefix the TELM table lacks: numeric fixed and variable (fields 32
-// and 35 left-justified), LLLL, and rows the codec must refuse (prefix of 1 digit, format 11).
+// and 35 left-justified, as their rows say), LLLL, and rows the codec must refuse (prefix of 1
+// digit, format 11).
+constexpr IsoJustify LEFT = IsoJustify::Left;
 const IsoFieldDef MIXED_ROWS[] = {
     {0, 4, 0},  {10, 8, 0}, {0, 19, 2}, {2, 6, 0},   {1, 8, 0},  {9, 12, 3}, {3, 30, 4},
     {5, 3, 1},  {11, 2, 0}, {0, 5, 0},  {6, 99, 2},  {7, 10, 0}, {4, 2, 0},  {8, 16, 2},
     {0, 37, 2}, {0, 11, 2}, {5, 40, 3}, {2, 104, 3}, {0, 1, 0},  {5, 0, 0},  {0, 0, 2},
     {5, 7, 0},  {5, 7, 0},  {5, 7, 0},  {5, 7, 0},   {5, 7, 0},  {5, 7, 0},  {5, 7, 0},
-    {5, 7, 0},  {5, 7, 0},  {5, 7, 0},  {5, 7, 0},   {0, 11, 2}, {5, 7, 0},  {5, 7, 0},
-    {0, 37, 2}, {1, 999, 3}};
+    {5, 7, 0},  {5, 7, 0},  {5, 7, 0},  {5, 7, 0},   {0, 11, 2, LEFT}, {5, 7, 0},  {5, 7, 0},
+    {0, 37, 2, LEFT}, {1, 999, 3}};
 
 void same(const IsoMsg& a, const IsoMsg& b, int count) {
   for (int i = 0; i < count; ++i) {
@@ -31,32 +35,27 @@ void same(const IsoMsg& a, const IsoMsg& b, int count) {
   }
 }
 
-void exercise(const IsoDefs& defs, const std::uint8_t* data, std::uint32_t size, bool roundTrip) {
-  IsoMsg msg;
-  isoMsgInit(nullptr, 0, &msg);
+void exercise(const IsoDefs& defs, const std::uint8_t* data, std::uint32_t size) {
+  IsoMessage msg;
   IsoError error;
-  int result = isoMsgUnpackEx(&defs, data, size, &msg, &error);
+  int result = isoMsgUnpackEx(&defs, data, size, msg.get(), &error);
   char dump[1024];
-  isoMsgDump(&defs, &msg, dump, sizeof(dump));
+  isoMsgDump(&defs, msg.get(), dump, sizeof(dump));
   if (std::strlen(dump) >= sizeof(dump)) __builtin_trap();
-  if (result == ISO_OK && roundTrip) {
+  if (result == ISO_OK) {
     static unsigned char packed[16384];
     std::uint32_t length = 0;
-    if (isoMsgPack(&defs, &msg, packed, sizeof(packed), &length) != ISO_OK) __builtin_trap();
-    IsoMsg again;
-    isoMsgInit(nullptr, 0, &again);
-    if (isoMsgUnpack(&defs, packed, length, &again) != ISO_OK) __builtin_trap();
-    same(msg, again, defs.count);
-    isoMsgFree(&again);
+    if (isoMsgPack(&defs, msg.get(), packed, sizeof(packed), &length) != ISO_OK) __builtin_trap();
+    IsoMessage again;
+    if (isoMsgUnpack(&defs, packed, length, again.get()) != ISO_OK) __builtin_trap();
+    same(*msg, *again, defs.count);
   }
-  isoMsgFree(&msg);
 
   // The same input into a small arena: may fail, must stay inside.
   unsigned char arena[96];
-  IsoMsg inArena;
-  isoMsgInit(arena, sizeof(arena), &inArena);
-  isoMsgUnpack(&defs, data, size, &inArena);
-  isoMsgDump(&defs, &inArena, dump, 64);
+  IsoMessage inArena(arena, sizeof(arena));
+  isoMsgUnpack(&defs, data, size, inArena.get());
+  isoMsgDump(&defs, inArena.get(), dump, 64);
 }
 
 }  // namespace
@@ -65,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 65535) return 0;
   IsoDefs telm;
   initIsoDefsTELM(&telm);
-  exercise(telm, data, static_cast<std::uint32_t>(size), true);
+  exercise(telm, data, static_cast<std::uint32_t>(size));
   IsoDefs mixed;
   isoDefsInit(MIXED_ROWS, sizeof(MIXED_ROWS) / sizeof(MIXED_ROWS[0]), &mixed);
-  exercise(mixed, data, static_cast<std::uint32_t>(size), false);
+  exercise(mixed, data, static_cast<std::uint32_t>(size));
   return 0;
 }

@@ -24,3 +24,6 @@ seed balance_response 0=0210 3=310000 11=000125 39=00 54=000000234567C0000001000
   64=1A2B3C4D5E6F7081
 seed reversal_request 0=0400 2=6037991234567890 3=000000 4=000000150000 11=000126 41=12345678 \
   48=OTD0121212101530OTS006000123 64=1A2B3C4D5E6F7081
+# For the mixed table of the target: MTI 0200 as digits, fields 32 ("60379") and 35 ("123") as
+# left-justified digits of odd count.
+printf '\x02\x00\x00\x00\x00\x01\x20\x00\x00\x0005\x60\x37\x9003\x12\x30' >"$out/mixed_numeric_odd"

@@ -51,6 +51,8 @@ bool convert(bool toShamsi, const std::string& text, std::string& answer) {
 const char kUsage[] = "date to-shamsi|to-gregorian [DATE]   (without DATE: one date per line on stdin)";
 
 int runDate(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a.rfind("--", 0) == 0) return paytool::unknownOption("date", a);
   if (args.empty() || args.size() > 2 || (args[0] != "to-shamsi" && args[0] != "to-gregorian")) {
     std::fprintf(stderr, "usage: paytool %s\n", kUsage);
     return 2;
@@ -74,4 +76,9 @@ int runDate(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("date", kUsage, runDate);
+PAYTOOL_COMMAND_HELP("date", kUsage,
+                     "Converts between Gregorian (YYYY-MM-DD) and Solar Hijri (YYYY/MM/DD) dates with the\n"
+                     "terminal's own calendar. Exit status 1 when a date is refused.\n"
+                     "  to-shamsi YYYY-MM-DD       Gregorian to Solar Hijri (1900 to 2040)\n"
+                     "  to-gregorian YYYY/MM/DD    Solar Hijri to Gregorian (1300 to 1500)\n",
+                     runDate);

@@ -85,6 +85,8 @@ int runDb(const std::vector<std::string>& args) {
       dumpWanted = true;
     } else if (args[i] == "--root" && i + 1 < args.size()) {
       root = args[++i];
+    } else if (args[i].rfind("--", 0) == 0 && args[i] != "--root") {
+      return paytool::unknownOption("db", args[i]);
     } else {
       dumpWanted = false;
       break;
@@ -103,4 +105,8 @@ int runDb(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("db", "db dump [--root DIR]   print a terminal's stored transactions and counters", runDb);
+PAYTOOL_COMMAND_HELP("db", "db dump [--root DIR]   print a terminal's stored transactions and counters",
+                     "Opens the terminal's DataBase.db read-only (safe while the terminal runs) and prints\n"
+                     "its transactions and counters.\n"
+                     "  --root DIR   the terminal root (default ~/.payterm)\n",
+                     runDb);

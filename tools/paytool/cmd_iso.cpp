@@ -11,8 +11,8 @@
 
 #include "command.h"
 #include "host/private_data.h"
-#include "host/telm.h"
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 #include "ped/crypto.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool parseOptions(const std::vector<std::string>& args, bool allowTelm, IsoOptio
       }
       out->master = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      std::fprintf(stderr, "paytool iso: unknown option %s\n", arg.c_str());
+      paytool::unknownOption("iso", arg);
       return false;
     } else {
       out->rest.push_back(arg);
@@ -227,6 +227,8 @@ std::string taggedJson(const char* text, const std::string& master) {
       bool ofClearKey = false;
       std::string kcv = keyCheckValue(e.value, master, &ofClearKey);
       json += std::string(",\"") + (ofClearKey ? "kcv" : "cryptogramKcv") + "\":\"" + kcv + "\"";
+    } else if (isoSecretTag(e.tag)) {
+      json += ",\"value\":\"****\"";
     } else {
       json += ",\"value\":\"";
       appendJsonText(&json, reinterpret_cast<const unsigned char*>(e.value), std::strlen(e.value));
@@ -246,18 +248,29 @@ std::string taggedJson(const char* text, const std::string& master) {
   return json + "]";
 }
 
-// The dialect view: per field its name and value, the tagged elements of fields 48 and 63 listed.
-// The raw value of field 63 (the key cryptograms) is not shown.
+// The dialect view: per field the name and the value as its row shows it to people (the same rule
+// as the terminal's trace dump: card data masked, secrets hidden), and the tagged elements of the
+// fields that hold them listed.
 std::string telmJson(const IsoDefs& defs, const IsoMsg& msg, const std::string& master) {
   std::string json = "{";
   forEachShownField(defs, msg, [&](const ShownField& f) {
+    const IsoFieldDef* row = isoFieldRow(&defs, f.index);
     if (json.size() > 1) json += ",";
-    json += "\"" + std::to_string(f.index) + "\":{\"name\":\"" + telmFieldName(f.index) + "\"";
-    if (f.index != 63) {
+    json += "\"" + std::to_string(f.index) + "\":{\"name\":\"" +
+            (row != nullptr && row->name != nullptr ? row->name : "") + "\"";
+    IsoShown shown = row != nullptr ? row->shown : IsoShown::Clear;
+    if (shown == IsoShown::Clear) {
       json += ",\"value\":";
       appendFieldValue(&json, f);
+    } else if (shown != IsoShown::Hidden) {
+      std::vector<char> text(2 * f.length + 8);
+      isoShowValue(*row, f.value, f.length, text.data(), text.size());
+      json += ",\"value\":\"";
+      appendJsonText(&json, reinterpret_cast<const unsigned char*>(text.data()),
+                     std::strlen(text.data()));
+      json += "\"";
     }
-    if (f.index == 48 || f.index == 63) {
+    if (shown == IsoShown::TaggedSecrets) {
       // The elements are read from the text up to the first NUL, as the terminal reads them.
       json += ",\"elements\":" + taggedJson(f.value, master);
     }
@@ -312,24 +325,21 @@ int isoDecode(const std::vector<std::string>& args) {
 
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg msg;
-  isoMsgInit(nullptr, 0, &msg);
+  IsoMessage msg;
   IsoError error{};
   int result = isoMsgUnpackEx(&defs, reinterpret_cast<const unsigned char*>(message.data()),
-                              static_cast<std::uint32_t>(message.size()), &msg, &error);
+                              static_cast<std::uint32_t>(message.size()), msg.get(), &error);
   if (result != ISO_OK) {
     if (error.field >= 0) {
       std::fprintf(stderr, "paytool iso decode: field %d: %s\n", error.field, error.reason);
     } else {
       std::fprintf(stderr, "paytool iso decode: %s\n", error.reason);
     }
-    isoMsgFree(&msg);
     return 1;
   }
-  std::string json = options.telm ? telmJson(defs, msg, master) : decodedJson(defs, msg);
+  std::string json = options.telm ? telmJson(defs, *msg, master) : decodedJson(defs, *msg);
   termsdk::crypto::wipe(&master[0], master.size());
   std::printf("%s\n", json.c_str());
-  isoMsgFree(&msg);
   return 0;
 }
 
@@ -342,8 +352,7 @@ int isoEncode(const std::vector<std::string>& args) {
   }
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg msg;
-  isoMsgInit(nullptr, 0, &msg);
+  IsoMessage msg;
   int status = 0;
   for (const std::string& arg : options.rest) {
     std::size_t eq = arg.find('=');
@@ -365,7 +374,7 @@ int isoEncode(const std::vector<std::string>& args) {
       break;
     }
     std::string value = arg.substr(eq + 1);
-    if (isoMsgSetString(index, value.c_str(), &msg) != ISO_OK) {
+    if (isoMsgSetString(index, value.c_str(), msg.get()) != ISO_OK) {
       std::fprintf(stderr, "paytool iso encode: field %d: cannot be stored\n", index);
       status = 1;
       break;
@@ -375,7 +384,7 @@ int isoEncode(const std::vector<std::string>& args) {
     unsigned char buffer[MAX_MESSAGE + 4];
     std::uint32_t length = 0;
     IsoError error{};
-    int result = isoMsgPackEx(&defs, &msg, buffer + 4, MAX_MESSAGE, &length, &error);
+    int result = isoMsgPackEx(&defs, msg.get(), buffer + 4, MAX_MESSAGE, &length, &error);
     if (result != ISO_OK) {
       std::fprintf(stderr, "paytool iso encode: field %d: %s\n", error.field, error.reason);
       status = 1;
@@ -388,7 +397,6 @@ int isoEncode(const std::vector<std::string>& args) {
       std::printf("%s\n", toHex(buffer + 4, length).c_str());
     }
   }
-  isoMsgFree(&msg);
   return status;
 }
 
@@ -401,6 +409,11 @@ int isoCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("iso",
-                "iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...",
-                isoCommand);
+PAYTOOL_COMMAND_HELP("iso",
+                     "iso decode [--frame] [--telm [--master KEYHEX]] HEX | iso encode [--frame] N=VALUE...",
+                     "decode: prints a message field by field (the hex from the argument or standard input).\n"
+                     "encode: builds a message from fields (0 is the MTI) and prints it in hex.\n"
+                     "  --frame          the message carries (decode) or gets (encode) the 4-digit length header\n"
+                     "  --telm           decode: the dialect's view, field names and tagged elements\n"
+                     "  --master KEYHEX  decode --telm: the master key, to show the logon keys' check values\n",
+                     isoCommand);

@@ -2,6 +2,7 @@
 // check values and the default keys of a serial number, computed by the terminal's own code.
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "command.h"
@@ -12,12 +13,26 @@ namespace crypto = termsdk::crypto;
 
 namespace {
 
-// Reads "--name value" pairs; false (with a message) for anything else or a missing value.
+// Whether the usage text names the option: the usage line is the list of options.
+bool inUsage(const char* usage, const std::string& option) {
+  std::istringstream words(usage);
+  for (std::string w; words >> w;)
+    if (w == option) return true;
+  return false;
+}
+
+// Reads "--name value" pairs of the names the usage text shows; false (with a one-line message)
+// for an unknown option, a stray word or a missing value.
 bool parseOptions(const std::vector<std::string>& args, std::map<std::string, std::string>& out,
                   const char* usage) {
+  const std::string command = std::string(usage).substr(0, std::string(usage).find(' '));
   for (size_t i = 0; i < args.size(); i += 2) {
     if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size()) {
       std::fprintf(stderr, "usage: paytool %s\n", usage);
+      return false;
+    }
+    if (!inUsage(usage, args[i])) {
+      paytool::unknownOption(command.c_str(), args[i]);
       return false;
     }
     out[args[i].substr(2)] = args[i + 1];
@@ -120,7 +135,22 @@ int runKeys(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("pinblock", kPinblockUsage, runPinblock);
-PAYTOOL_COMMAND("mac", kMacUsage, runMac);
-PAYTOOL_COMMAND("kcv", kKcvUsage, runKcv);
-PAYTOOL_COMMAND("keys", kKeysUsage, runKeys);
+PAYTOOL_COMMAND_HELP("pinblock", kPinblockUsage,
+                     "The ISO 9564 format-0 PIN block of a PIN and card number, encrypted under a DES key.\n"
+                     "  --pan PAN    the card number (at least 13 digits)\n"
+                     "  --pin PIN    4 to 12 digits\n"
+                     "  --key HEX    the PIN key: 16 or 32 hex digits\n",
+                     runPinblock);
+PAYTOOL_COMMAND_HELP("mac", kMacUsage,
+                     "The retail MAC (ISO 9797-1 algorithm 3, padding method 1) of some bytes.\n"
+                     "  --key HEX    the MAC key: 16 or 32 hex digits\n"
+                     "  --data HEX   the bytes, an even number of hex digits\n",
+                     runMac);
+PAYTOOL_COMMAND_HELP("kcv", kKcvUsage,
+                     "The check value of a DES key (the first three bytes of eight zero bytes encrypted).\n"
+                     "  --key HEX    16 or 32 hex digits\n",
+                     runKcv);
+PAYTOOL_COMMAND_HELP("keys", kKeysUsage,
+                     "The two default keys a terminal derives from its serial number.\n"
+                     "  --serial SN  the terminal's serial number\n",
+                     runKeys);

@@ -9,6 +9,7 @@
 //     below says which arguments): showTitle(30, 1), showLabelValueRow(33, 39, 2, 0), ...;
 //   - a "uimsg:" note in a comment, followed by numbers, for numbers kept in tables or passed on
 //     through other functions:  // uimsg: 218 219 220
+//   - a named message number: UI_MSG_RESTARTING = 254 (the names of core/ui_message_ids.h);
 // Each such number must have a Persian and an English text in uimsg.ini, and every response code
 // 0 to 99 must have both in rcmsg.ini; anything missing is listed and the status is 1.
 //
@@ -57,6 +58,7 @@ void scanFile(const fs::path& path, const fs::path& base, References& refs) {
   static const std::regex call(R"((\w+)\s*\(([^()]*)\))");
   static const std::regex note(R"(uimsg:((?:[\s,]+\d+)+))");
   static const std::regex number(R"(\d+)");
+  static const std::regex named(R"(\bUI_MSG_\w+\s*=\s*(\d+))");
   std::ifstream in(path);
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
@@ -78,6 +80,8 @@ void scanFile(const fs::path& path, const fs::path& base, References& refs) {
         start = comma + 1;
       }
     }
+    for (std::sregex_iterator it(line.begin(), line.end(), named), end; it != end; ++it)
+      refs.emplace(std::stoi((*it)[1].str()), where);
     for (std::sregex_iterator it(line.begin(), line.end(), note), end; it != end; ++it) {
       std::string list = (*it)[1].str();
       for (std::sregex_iterator n(list.begin(), list.end(), number); n != end; ++n)
@@ -148,6 +152,10 @@ int reportWide(const Texts& texts, const char* file, const char* suffix) {
 int runCheck(const std::vector<std::string>& args) {
   fs::path res = fs::path(PAYTOOL_SOURCE_DIR) / "res", src = fs::path(PAYTOOL_SOURCE_DIR) / "src";
   for (size_t i = 0; i < args.size(); i += 2) {
+    if (args[i].rfind("--", 0) == 0 && args[i] != "--root" && args[i] != "--src") {
+      paytool::unknownOption("messages", args[i]);
+      return 2;
+    }
     if (i + 1 >= args.size() || (args[i] != "--root" && args[i] != "--src")) {
       std::fprintf(stderr, "usage: paytool %s\n", kUsage);
       return 2;
@@ -202,4 +210,10 @@ int runMessages(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("messages", kUsage, runMessages);
+PAYTOOL_COMMAND_HELP("messages", kUsage,
+                     "Checks that every message number the application's sources use has a Persian and an\n"
+                     "English text in uimsg.ini, and every response code 0 to 99 in rcmsg.ini; lists what is\n"
+                     "missing (status 1) and texts wider than a screen row.\n"
+                     "  --root DIR   check the files of DIR/mtd0/res (default the installed res/)\n"
+                     "  --src DIR    the application's sources (default this checkout's src/)\n",
+                     runMessages);

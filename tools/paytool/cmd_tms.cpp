@@ -28,6 +28,8 @@ int fetchCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "usage: paytool %s\n", kUsage);
       return 2;
     }
+    static const std::set<std::string> kKnown = {"--server", "--out", "--serial", "--terminal", "--merchant"};
+    if (!kKnown.count(args[i])) return paytool::unknownOption("tms fetch", args[i]);
     opts[args[i].substr(2)] = args[i + 1];
   }
   std::string server = opts["server"], out = opts["out"];
@@ -72,6 +74,7 @@ int decodeCommand(const std::vector<std::string>& args) {
   std::string path;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--show-secrets") secrets = true;
+    else if (args[i].rfind("--", 0) == 0) return paytool::unknownOption("tms decode", args[i]);
     else if (path.empty()) path = args[i];
     else path.clear(), i = args.size();
   }
@@ -126,4 +129,13 @@ int runTms(const std::vector<std::string>& args) {
 
 }  // namespace
 
-PAYTOOL_COMMAND("tms", kUsage, runTms);
+PAYTOOL_COMMAND_HELP("tms", kUsage,
+                     "fetch: asks the management server for the terminal's parameters and writes the file\n"
+                     "the terminal reads (TmsDownAppParam).\n"
+                     "  --server HOST:PORT   the management server\n"
+                     "  --out FILE           the parameter file to write\n"
+                     "  --serial SN          the terminal's serial number (default G3D000000001)\n"
+                     "  --terminal T, --merchant M   the terminal and merchant numbers to send\n"
+                     "decode: prints a parameter file entry by entry as the terminal reads it.\n"
+                     "  --show-secrets       print passwords instead of ****\n",
+                     runTms);

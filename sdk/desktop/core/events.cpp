@@ -1,8 +1,12 @@
 // Device events and power: what the emulated hardware did (beeps, sounds, light, idle, reboot,
 // halt), kept for the front-end. Events that happen just before a reboot are carried across the
 // re-execution in a small file of the root.
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -15,6 +19,7 @@
 
 #include "core/frontend.h"
 #include "core/terminal.h"
+#include "db/database.h"
 
 namespace termsdk {
 namespace {
@@ -55,27 +60,68 @@ std::vector<std::string> takeDeviceEvents() {
   return out;
 }
 
-static void savePendingEvents() {
+namespace {
+
+void savePendingEvents() {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::ofstream out(pendingPath(), std::ios::trunc);
   for (const auto& e : g_events) out << e << "\n";
 }
 
+// The first power-off wins; a second one (a halt and a signal at once, say) must not run the
+// clean-up or the exit handlers twice, so it waits here for the first to end the process.
+void claimPowerOff() {
+  static std::atomic<bool> claimed{false};
+  if (!claimed.exchange(true)) return;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Nothing may read the terminal's state after the exit handlers free it: the front-ends' threads
+// (control-socket clients waiting in "wait", the window) are stopped and joined first, and the
+// database is closed so that its last commit is checkpointed and its journal removed.
+void releaseDevices() {
+  stopFrontEnds();
+  db::close();
+}
+
+// From the application's own thread the exit handlers may run; from another thread (a signal,
+// the window) the application is still running on the main thread, so the process ends without
+// them, as a power cut would, once everything it leaves behind is put away.
+[[noreturn]] void endProcess(int status) {
+  if (::getpid() == static_cast<pid_t>(::syscall(SYS_gettid))) std::exit(status);
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace
+
 void haltTerminal() {
+  claimPowerOff();
   postDeviceEvent("halt");
   SdkDebugTrace("SDK", "events.cpp", "haltTerminal", __LINE__, "terminal powered off");
   // Leave the front-end a moment to report the halt before the emulated terminal goes dark.
   if (options().frontEnd) std::this_thread::sleep_for(std::chrono::seconds(2));
   savePendingEvents();
-  stopFrontEnds();
-  std::exit(0);
+  releaseDevices();
+  endProcess(0);
+}
+
+void stopTerminalOnSignal(int signalNumber) {
+  claimPowerOff();
+  SdkDebugTrace("SDK", "events.cpp", "stopTerminalOnSignal", __LINE__, "signal %d: switching off",
+                signalNumber);
+  releaseDevices();
+  SdkDebugTrace("SDK", "events.cpp", "stopTerminalOnSignal", __LINE__,
+                "front-ends stopped, database closed");
+  endProcess(0);
 }
 
 void rebootTerminal() {
+  claimPowerOff();
   postDeviceEvent("reboot");
   SdkDebugTrace("SDK", "events.cpp", "rebootTerminal", __LINE__, "rebooting");
   savePendingEvents();
-  stopFrontEnds();
+  releaseDevices();
   std::vector<char*> argv;
   std::vector<std::string> args = options().args;
   for (auto& a : args) argv.push_back(a.data());
@@ -83,7 +129,7 @@ void rebootTerminal() {
   ::execv("/proc/self/exe", argv.data());
   // execv only returns on failure: the terminal cannot come back, so it stays off.
   SdkDebugTrace("SDK", "events.cpp", "rebootTerminal", __LINE__, "re-execution failed; halting");
-  std::exit(1);
+  endProcess(1);
 }
 
 }  // namespace termsdk

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,10 @@
 
 #include <sdk.h>
 
+#include "core/command_line.h"
 #include "core/frontend.h"
+#include "core/root_lock.h"
+#include "core/stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -53,61 +58,33 @@ std::string defaultRoot() {
   return std::string(home && *home ? home : "/tmp") + "/.payterm";
 }
 
-void parseOptions(int argc, char** argv) {
-  Options o;
-  o.program = argc > 0 && argv[0] ? argv[0] : "payterm";
-  for (int i = 0; i < argc; ++i) o.args.push_back(argv[i] ? argv[i] : "");
-  o.root = defaultRoot();
-#ifdef TERMSDK_DEFAULT_RES_DIR
-  o.resDir = TERMSDK_DEFAULT_RES_DIR;
-#endif
-#ifdef TERMSDK_GENERATED_RES_DIR
-  o.generatedResDir = TERMSDK_GENERATED_RES_DIR;
-#endif
-  bool headlessAsked = false, windowAsked = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i] ? argv[i] : "";
-    auto next = [&](std::string& into) {
-      if (i + 1 < argc) into = argv[++i];
-    };
-    if (a == "--root") next(o.root);
-    else if (a == "--res") next(o.resDir);
-    else if (a == "--generated-res") next(o.generatedResDir);
-    else if (a == "--headless") headlessAsked = true;
-    else if (a == "--window") windowAsked = true;
-    else if (a == "--no-frontend") o.frontEnd = false;
-    else if (a == "--time-scale") {
-      std::string v;
-      next(v);
-      double scale = std::atof(v.c_str());
-      o.timeScale = scale > 0 ? scale : 1.0;
-    }
-  }
-  const char* display = std::getenv("DISPLAY");
-  bool haveDisplay = display && *display;
-  o.window = !headlessAsked && (windowAsked || haveDisplay);
-  o.headless = !o.window;
-  std::error_code ec;
-  fs::path abs = fs::absolute(o.root, ec);
-  o.root = (ec ? fs::path(o.root) : abs).lexically_normal().string();
-  while (o.root.size() > 1 && o.root.back() == '/') o.root.pop_back();
-  g_options = o;
-}
-
-void prepareRoot() {
+// The root holds the PIN pad's keys, the database and the control socket: only its owner may
+// enter it, whatever the umask was when it was made.
+bool prepareRoot(std::string* error) {
   const Options& o = g_options;
   std::error_code ec;
+  fs::create_directories(o.root, ec);
+  if (::chmod(o.root.c_str(), 0700) != 0) {
+    *error = "cannot make the terminal root " + o.root + " private: " + std::strerror(errno);
+    return false;
+  }
+  if (!lockRoot(o.root, error)) return false;
   fs::create_directories(fs::path(o.root) / "mtd0" / "res", ec);
   fs::create_directories(fs::path(o.root) / "mtd0" / "app", ec);
   fs::create_directories(fs::path(o.root) / "printer", ec);
   fs::create_directories(fs::path(o.root) / "ped", ec);
   ::chmod((o.root + "/ped").c_str(), 0700);
+  if (!o.snapshotsDir.empty() && !fs::is_directory(o.snapshotsDir, ec)) {
+    fs::create_directories(o.snapshotsDir, ec);
+    ::chmod(o.snapshotsDir.c_str(), 0700);
+  }
   seedFolder(o.resDir, fs::path(o.root) / "mtd0" / "res");
   seedFolder(o.generatedResDir, fs::path(o.root) / "mtd0" / "res");
   fs::path device = fs::path(o.root) / "device.ini";
   if (!fs::exists(device, ec) && !o.resDir.empty()) {
     fs::copy_file(fs::path(o.resDir) / "device.ini", device, ec);
   }
+  return true;
 }
 
 }  // namespace
@@ -117,15 +94,36 @@ void loadPendingEvents();   // events.cpp
 bool startTerminal(int argc, char** argv) {
   std::lock_guard<std::mutex> lock(g_startMutex);
   if (g_started) return true;
-  parseOptions(argc, argv);
-  prepareRoot();
+  const std::string program = programName(argc, argv);
+  std::string error;
+  switch (parseCommandLine(argc, argv, &g_options, &error)) {
+    case CommandLine::Help:
+      std::fputs(usageText(program).c_str(), stdout);
+      std::exit(0);
+    case CommandLine::Refused:
+      std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program.c_str(), error.c_str(),
+                   program.c_str());
+      std::exit(2);
+    case CommandLine::Run:
+      break;
+  }
+  // Before any thread exists, so that every thread inherits the mask and only the watcher sees
+  // the signals.
+  if (g_options.frontEnd) blockStopSignals();
+  if (!prepareRoot(&error)) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    return false;
+  }
   g_started = true;
   loadPendingEvents();
   SdkDebugTrace("SDK", "terminal.cpp", "startTerminal", __LINE__,
                 "terminal root %s, time scale %g, front-end %s", g_options.root.c_str(),
                 g_options.timeScale,
                 !g_options.frontEnd ? "none" : (g_options.window ? "window" : "headless"));
-  if (g_options.frontEnd) startFrontEnds();
+  if (g_options.frontEnd) {
+    watchStopSignals();
+    startFrontEnds();
+  }
   return true;
 }
 

@@ -22,10 +22,13 @@ struct Options {
   bool window = false;              // SDL2 window front-end
   bool frontEnd = true;             // false: no front-end at all (unit tests)
   double timeScale = 1.0;           // every SDK wait, sleep and timer is divided by this
+  std::string snapshotsDir;         // --snapshots: a folder outside the root open to snapshots
 };
 
 // Parses the SDK's own options and brings the emulated terminal up (root, seeding, trace,
 // front-end). Safe to call once per process; a second call only answers whether the first worked.
+// --help prints the usage and ends the process (0); a bad option prints one line and ends it (2).
+// false, with the reason on stderr, when the root cannot be taken (another terminal runs on it).
 bool startTerminal(int argc, char** argv);
 bool terminalStarted();
 const Options& options();
@@ -54,9 +57,13 @@ bool setDeviceValue(const std::string& section, const std::string& key, const st
 void postDeviceEvent(const std::string& kind, const std::string& detailJson = "");
 std::vector<std::string> takeDeviceEvents();   // each a complete JSON object
 
-// Power. Both post their event and do not return.
+// Power. Each posts its event and does not return. Whichever comes first wins; a later caller
+// (another thread) waits for the process to end. Before the process ends the front-ends are
+// stopped (every control-socket client answered and joined) and the database is closed.
 [[noreturn]] void haltTerminal();
 [[noreturn]] void rebootTerminal();
+// SIGTERM or SIGINT: the same clean power-off without the halt's pause; the process exits 0.
+[[noreturn]] void stopTerminalOnSignal(int signalNumber);
 
 // JSON string escaping for the front-ends and events.
 std::string jsonEscape(const std::string& text);

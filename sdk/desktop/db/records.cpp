@@ -223,7 +223,13 @@ extern "C" int sdkDbEndBatch(void) {
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.handle || sqlite3_get_autocommit(c.handle)) return SDK_ERR;
   noteWrite(c);
-  return execute(c, "COMMIT") ? SDK_DB_OK : SDK_ERR;
+  if (execute(c, "COMMIT")) return SDK_DB_OK;
+  // A refused COMMIT (a busy file, a full disk) leaves the transaction open: every later write
+  // would join it and none would be committed. Give the batch up instead.
+  bool rolledBack = execute(c, "ROLLBACK") || sqlite3_get_autocommit(c.handle);
+  SdkDebugTrace("DB", "records.cpp", "sdkDbEndBatch", __LINE__, "COMMIT failed; batch %s",
+                rolledBack ? "rolled back" : "could not be rolled back");
+  return SDK_ERR;
 }
 
 extern "C" int sdkDbDeleteAllRecords(const char* tableName) {

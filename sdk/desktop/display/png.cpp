@@ -14,16 +14,15 @@ struct FileCloser {
   }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-}  // namespace
 
-bool writeRgbPng(const std::string& hostPath, int width, int height,
-                 const std::vector<uint8_t>& rgb, std::string* error) {
+// Encodes rows (each rowBytes long, already in the PNG's sample layout) into hostPath through a
+// temporary file renamed into place.
+bool writeRows(const std::string& hostPath, int width, int height, int bitDepth, int colourType,
+               const uint8_t* rows, size_t rowBytes, bool sync, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3)
-    return fail("bad image size");
   const std::string temp = hostPath + ".part";
   File file(std::fopen(temp.c_str(), "wb"));
   if (!file) return fail("cannot create " + hostPath);
@@ -36,20 +35,49 @@ bool writeRgbPng(const std::string& hostPath, int width, int height,
     return fail("cannot encode PNG");
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
+    png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool flushed = std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+  bool flushed = std::fflush(file.get()) == 0 && (!sync || fsync(fileno(file.get())) == 0);
   file.reset();
   if (!flushed || std::rename(temp.c_str(), hostPath.c_str()) != 0) {
     std::remove(temp.c_str());
     return fail("cannot write " + hostPath);
   }
   return true;
+}
+
+}  // namespace
+
+bool writeRgbPng(const std::string& hostPath, int width, int height,
+                 const std::vector<uint8_t>& rgb, std::string* error) {
+  if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) {
+    if (error) *error = "bad image size";
+    return false;
+  }
+  return writeRows(hostPath, width, height, 8, PNG_COLOR_TYPE_RGB, rgb.data(),
+                   static_cast<size_t>(width) * 3, true, error);
+}
+
+bool writeBilevelPng(const std::string& hostPath, int width, int height,
+                     const std::vector<uint8_t>& grey, std::string* error) {
+  if (width <= 0 || height <= 0 || grey.size() < static_cast<size_t>(width) * height) {
+    if (error) *error = "bad image size";
+    return false;
+  }
+  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> packed(rowBytes * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = grey.data() + static_cast<size_t>(y) * width;
+    uint8_t* out = packed.data() + static_cast<size_t>(y) * rowBytes;
+    for (int x = 0; x < width; ++x)
+      if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+  return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, error);
 }
 
 bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb) {

@@ -13,6 +13,13 @@ namespace termsdk {
 bool writeRgbPng(const std::string& hostPath, int width, int height,
                  const std::vector<uint8_t>& rgb, std::string* error);
 
+// Writes a two-level grey image (one byte per pixel, 0 black, anything else white) as a 1-bit grey
+// PNG through a temporary file renamed into place. Printed tickets are such images: a thermal dot
+// is either burnt or not. Not synced to disk: a ticket is a record of what was printed, not data
+// the terminal relies on after a power cut.
+bool writeBilevelPng(const std::string& hostPath, int width, int height,
+                     const std::vector<uint8_t>& grey, std::string* error);
+
 // Reads a PNG into 8-bit RGB rows; false when it is missing or not a PNG.
 bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb);
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace termsdk::text {
@@ -19,8 +20,9 @@ namespace {
 
 enum FaceId { kLatin = 0, kLatinFallback = 1, kArabic = 2, kFaceCount = 3 };
 
-const char* const kFaceFiles[kFaceCount] = {"NotoSans-Regular.ttf", "DejaVuSans.ttf",
-                                            "NotoSansArabic-Regular.ttf"};
+const char* const kFaceFiles[2][kFaceCount] = {
+    {"NotoSans-Regular.ttf", "DejaVuSans.ttf", "NotoSansArabic-Regular.ttf"},
+    {"NotoSans-Bold.ttf", "DejaVuSans-Bold.ttf", "NotoSansArabic-Bold.ttf"}};
 
 bool isArabicCodepoint(uint32_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
@@ -80,16 +82,19 @@ class Engine {
   }
   std::mutex lock;
 
-  bool available() const { return !paths_[kLatin].empty() || !paths_[kLatinFallback].empty(); }
+  bool available() const { return !paths_[0][kLatin].empty() || !paths_[0][kLatinFallback].empty(); }
 
-  // The face (with its HarfBuzz font) of a face id at a size; null when that font is missing.
-  SizedFace* face(int id, int size) {
-    if (paths_[id].empty()) return nullptr;
-    auto key = std::make_pair(id, size);
+  // The face (with its HarfBuzz font) of a face id at a size; null when that font is missing. A
+  // bold face that is not installed is replaced by the regular one.
+  SizedFace* face(int id, int size, bool bold = false) {
+    int weight = bold && !paths_[1][id].empty() ? 1 : 0;
+    const std::string& path = paths_[weight][id];
+    if (path.empty()) return nullptr;
+    auto key = std::make_tuple(id, weight, size);
     auto it = faces_.find(key);
     if (it != faces_.end()) return &it->second;
     SizedFace sf;
-    if (FT_New_Face(library_, paths_[id].c_str(), 0, &sf.face) != 0) return nullptr;
+    if (FT_New_Face(library_, path.c_str(), 0, &sf.face) != 0) return nullptr;
     FT_Set_Pixel_Sizes(sf.face, 0, size);
     sf.font = hb_ft_font_create_referenced(sf.face);
     return &faces_.emplace(key, sf).first->second;
@@ -100,7 +105,7 @@ class Engine {
     return f && FT_Get_Char_Index(f->face, c) != 0;
   }
 
-  int latinId() const { return paths_[kLatin].empty() ? kLatinFallback : kLatin; }
+  int latinId() const { return paths_[0][kLatin].empty() ? kLatinFallback : kLatin; }
 
  private:
   Engine() {
@@ -110,15 +115,16 @@ class Engine {
       for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
            !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        for (int id = 0; id < kFaceCount; ++id) {
-          if (paths_[id].empty() && name == kFaceFiles[id]) paths_[id] = it->path().string();
-        }
+        for (int weight = 0; weight < 2; ++weight)
+          for (int id = 0; id < kFaceCount; ++id)
+            if (paths_[weight][id].empty() && name == kFaceFiles[weight][id])
+              paths_[weight][id] = it->path().string();
       }
     }
   }
   FT_Library library_ = nullptr;
-  std::string paths_[kFaceCount];
-  std::map<std::pair<int, int>, SizedFace> faces_;
+  std::string paths_[2][kFaceCount];
+  std::map<std::tuple<int, int, int>, SizedFace> faces_;
 };
 
 struct Run {
@@ -159,9 +165,10 @@ struct PlacedGlyph {
 };
 
 // Lays the text out; glyphs come in visual order from left to right.
-Extent layout(Engine& e, const std::string& utf8, int size, std::vector<PlacedGlyph>* glyphs) {
+Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vector<PlacedGlyph>* glyphs) {
   Extent ext;
-  SizedFace* latin = e.face(e.latinId(), size);
+  const int size = style.pixelSize;
+  SizedFace* latin = e.face(e.latinId(), size, style.bold);
   if (!latin) return ext;
   ext.ascent = static_cast<int>((latin->face->size->metrics.ascender + 63) >> 6);
   ext.descent = static_cast<int>((-latin->face->size->metrics.descender + 63) >> 6);
@@ -173,7 +180,7 @@ Extent layout(Engine& e, const std::string& utf8, int size, std::vector<PlacedGl
   int pen = 0;
   hb_buffer_t* buf = hb_buffer_create();
   for (const Run& run : runs) {
-    SizedFace* f = e.face(run.faceId, size);
+    SizedFace* f = e.face(run.faceId, size, style.bold);
     if (!f) continue;
     hb_buffer_reset(buf);
     hb_buffer_add_utf32(buf, run.chars.data(), static_cast<int>(run.chars.size()), 0, -1);
@@ -189,7 +196,7 @@ Extent layout(Engine& e, const std::string& utf8, int size, std::vector<PlacedGl
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     for (unsigned i = 0; i < n; ++i) {
       if (glyphs) glyphs->push_back({f->face, info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset});
-      pen += pos[i].x_advance;
+      pen += style.wholePixels ? (pos[i].x_advance + 32) & ~63 : pos[i].x_advance;
     }
   }
   hb_buffer_destroy(buf);
@@ -220,19 +227,39 @@ bool fontsAvailable() {
   return e.available();
 }
 
+size_t characterBoundary(const std::string& utf8, size_t maxBytes) {
+  if (maxBytes >= utf8.size()) return utf8.size();
+  size_t end = maxBytes;
+  // Step back over continuation bytes to the lead byte of the character that would be split.
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 Extent measure(const std::string& utf8, int pixelSize) {
+  Style style;
+  style.pixelSize = pixelSize;
+  return measure(utf8, style);
+}
+
+Extent measure(const std::string& utf8, const Style& style) {
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
-  if (pixelSize <= 0) return {};
-  return layout(e, utf8, pixelSize, nullptr);
+  if (style.pixelSize <= 0) return {};
+  return layout(e, utf8, style, nullptr);
 }
 
 Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot) {
+  Style style;
+  style.pixelSize = pixelSize;
+  return draw(utf8, style, x, baselineY, plot);
+}
+
+Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, const Plot& plot) {
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
-  if (pixelSize <= 0) return {};
+  if (style.pixelSize <= 0) return {};
   std::vector<PlacedGlyph> glyphs;
-  Extent ext = layout(e, utf8, pixelSize, &glyphs);
+  Extent ext = layout(e, utf8, style, &glyphs);
   for (const PlacedGlyph& g : glyphs) {
     if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot slot = g.face->glyph;

@@ -8,6 +8,7 @@
 #ifndef TERMSDK_DISPLAY_TEXT_H
 #define TERMSDK_DISPLAY_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,14 +26,29 @@ struct Extent {
   int descent = 0;  // pixels below the baseline (positive)
 };
 
+// How a text is set. The screen uses the plain regular face; the printer also uses the bold
+// faces and whole-pixel advances, so that the width of a text is the sum of the widths of its
+// pieces (a thermal printer's dots are whole) and padding computed from measured blanks lands
+// exactly where it was measured.
+struct Style {
+  int pixelSize = 24;
+  bool bold = false;
+  bool wholePixels = false;
+};
+
 // Size of a text at a pixel size (12, 16, 24, 32 or any other positive size).
 Extent measure(const std::string& utf8, int pixelSize);
+Extent measure(const std::string& utf8, const Style& style);
 
 // Receives the coverage (1..255) of one pixel of a glyph.
 using Plot = std::function<void(int x, int y, uint8_t coverage)>;
 
 // Draws a text with the left end of its baseline at (x, baselineY). Returns its extent.
 Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot);
+Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, const Plot& plot);
+
+// The number of bytes of a UTF-8 text that end on a character boundary at or before maxBytes.
+size_t characterBoundary(const std::string& utf8, size_t maxBytes);
 
 // False when no usable font was found (the text then has no extent and draws nothing).
 bool fontsAvailable();

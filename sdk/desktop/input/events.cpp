@@ -24,6 +24,7 @@ struct Queues {
   struct Key {
     int code;
     uint64_t seq;
+    int64_t pressedMs;
   };
   std::deque<Key> keys;
   // Settling (see waitKeySettled): keys are numbered as they are pushed; the queue remembers the
@@ -37,6 +38,8 @@ struct Queues {
   std::deque<std::pair<int, int>> touches;
   std::deque<Event> swipes;
   std::deque<Event> script;
+  int lastPushedCode = 0;
+  int64_t lastPushedMs = 0;
 };
 
 Queues& queues() {
@@ -76,7 +79,7 @@ void push(const Event& e) {
     std::lock_guard<std::mutex> g(q.lock);
     switch (e.kind) {
       case Kind::Key:
-        if (q.keys.size() < kMaxQueued) q.keys.push_back({e.code, q.nextSeq++});
+        if (q.keys.size() < kMaxQueued) q.keys.push_back({e.code, q.nextSeq++, terminalTickMs()});
         break;
       case Kind::Touch:
         if (q.touches.size() < kMaxQueued) q.touches.emplace_back(e.x, e.y);
@@ -110,7 +113,9 @@ void clearAll() {
   q.script.clear();
 }
 
-int waitKey(unsigned int mask, int64_t timeoutMs) {
+int waitKey(unsigned int mask, int64_t timeoutMs) { return waitKeyPressed(mask, timeoutMs, nullptr); }
+
+int waitKeyPressed(unsigned int mask, int64_t timeoutMs, int64_t* pressedMs) {
   Queues& q = queues();
   std::unique_lock<std::mutex> g(q.lock);
   auto take = [&]() -> int {
@@ -118,11 +123,17 @@ int waitKey(unsigned int mask, int64_t timeoutMs) {
       Queues::Key k = q.keys.front();
       q.keys.pop_front();
       consumed(q, k.seq, passes(k.code, mask));
-      if (passes(k.code, mask)) return k.code;
+      if (passes(k.code, mask)) {
+        if (pressedMs) *pressedMs = k.pressedMs;
+        return k.code;
+      }
     }
     Event e;
     while (takeScripted(q, Kind::Key, &e))
-      if (passes(e.code, mask)) return e.code;
+      if (passes(e.code, mask)) {
+        if (pressedMs) *pressedMs = terminalTickMs();
+        return e.code;
+      }
     return 0;
   };
   int code = take();
@@ -152,7 +163,9 @@ uint64_t pushKey(int code) {
     std::lock_guard<std::mutex> g(q.lock);
     if (q.keys.size() >= kMaxQueued) return 0;
     seq = q.nextSeq++;
-    q.keys.push_back({code, seq});
+    q.lastPushedCode = code;
+    q.lastPushedMs = terminalTickMs();
+    q.keys.push_back({code, seq, q.lastPushedMs});
     q.tracked[seq] = false;
   }
   q.arrived.notify_all();
@@ -205,6 +218,15 @@ bool takeSwipe(Event* out) {
     return true;
   }
   return takeScripted(q, Kind::Swipe, out);
+}
+
+bool lastPushedKey(int* code, int64_t* pressedMs) {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (!q.lastPushedCode) return false;
+  *code = q.lastPushedCode;
+  *pressedMs = q.lastPushedMs;
+  return true;
 }
 
 const char* settledName(Settled s) {

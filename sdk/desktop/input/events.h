@@ -40,6 +40,10 @@ void clearAll();
 // For the SDK calls. waitKey waits up to timeoutMs of terminal time (0 only looks) and returns
 // the key code, or 0. Keys whose code is below 31 and whose bit is not in mask are dropped.
 int waitKey(unsigned int mask, int64_t timeoutMs);
+// As waitKey; *pressedMs receives the terminal time the key was pressed (pushed by a front-end),
+// or the time it was taken for a scripted key. Multi-tap letters count from the press, as on a
+// real keypad, however long the application took to come for the key.
+int waitKeyPressed(unsigned int mask, int64_t timeoutMs, int64_t* pressedMs);
 void flushKeys();
 bool takeTouch(int* x, int* y);
 void flushTouches();
@@ -58,6 +62,8 @@ enum class Settled {
 uint64_t pushKey(int code);
 Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs);
 const char* settledName(Settled s);
+// The last key a front-end pushed and when (terminal time); false when none was.
+bool lastPushedKey(int* code, int64_t* pressedMs);
 
 // Key names of the control socket and the window ("ENTER", "F1", "7", ...); -1 when unknown.
 int keyCodeForName(const std::string& name);

@@ -49,11 +49,22 @@ int sdkKbGetScanfEx(int timeoutMs, unsigned char* buffer, int minLength, int max
     termsdk::display::brush();
   };
 
+  const bool letters = (mode & (SDK_MMI_LETTER | SDK_MMI_NAME)) != 0;
+  auto publish = [&](bool open) {
+    in::setEditorInFront({open, letters, maxLength - static_cast<int>(editor.text().size())});
+  };
+  struct Closed {
+    ~Closed() { in::setEditorInFront({}); }
+  } closed;
+
   show();
+  publish(true);
   while (true) {
-    int key = in::waitKey(SDK_KEY_ALL_MASK, timeoutMs);
+    int64_t pressedMs = 0;
+    int key = in::waitKeyPressed(SDK_KEY_ALL_MASK, timeoutMs, &pressedMs);
     if (key == 0) return SDK_TIME_OUT;
-    auto outcome = editor.key(key, termsdk::terminalTickMs());
+    auto outcome = editor.key(key, pressedMs);
+    publish(true);
     if (outcome == in::LineEditor::Outcome::Cancelled) return SDK_ESC;
     if (outcome == in::LineEditor::Outcome::Confirmed) {
       const std::string& text = editor.text();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include <sdk/keyboard.h>
 
@@ -83,6 +84,32 @@ LineEditor::Outcome LineEditor::key(int code, int64_t nowMs) {
 }
 
 std::string LineEditor::shown() const { return masked_ ? std::string(text_.size(), '*') : text_; }
+
+int tapsFor(char c, int* key) {
+  for (int k = '0'; k <= '9'; ++k) {
+    const char* at = std::strchr(lettersOf(k), c);
+    if (c != '\0' && at) {
+      *key = k;
+      return static_cast<int>(at - lettersOf(k)) + 1;
+    }
+  }
+  return 0;
+}
+
+namespace {
+std::mutex g_frontLock;
+EditorInFront g_front;
+}  // namespace
+
+EditorInFront editorInFront() {
+  std::lock_guard<std::mutex> g(g_frontLock);
+  return g_front;
+}
+
+void setEditorInFront(const EditorInFront& editor) {
+  std::lock_guard<std::mutex> g(g_frontLock);
+  g_front = editor;
+}
 
 void LineEditor::adopt(const std::string& rewritten) {
   if (masked_ || rewritten.size() > text_.size() || rewritten == text_) return;

@@ -41,6 +41,19 @@ class LineEditor {
   int tapIndex_ = 0;
 };
 
+// For a front-end that types text: the key that gives c in a letter editor and the number of
+// presses it takes (0 when no key gives c).
+int tapsFor(char c, int* key);
+
+// The line editor the application has open now, as a front-end sees it.
+struct EditorInFront {
+  bool open = false;
+  bool letters = false;   // letters and signs by repeated presses, or digits only
+  int room = 0;           // characters it still takes
+};
+EditorInFront editorInFront();
+void setEditorInFront(const EditorInFront& editor);
+
 }  // namespace termsdk::input
 
 #endif

@@ -9,7 +9,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "core/terminal.h"
 
@@ -20,10 +23,20 @@ FILE* g_traceFile = nullptr;
 std::set<std::string> g_tags;   // empty: every tag
 std::string g_filter;           // empty: every tag of the list
 
+// The trace shows what was keyed and sent: only the terminal's owner may read it, whatever the
+// umask, and a file left with a wider mode by an older build is narrowed.
 FILE* traceFile() {
   if (!g_traceFile && termsdk::terminalStarted()) {
-    g_traceFile = std::fopen((termsdk::options().root + "/trace.log").c_str(), "a");
-    if (g_traceFile) std::setvbuf(g_traceFile, nullptr, _IOLBF, 0);
+    const std::string path = termsdk::options().root + "/trace.log";
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    ::fchmod(fd, 0600);
+    g_traceFile = ::fdopen(fd, "a");
+    if (!g_traceFile) {
+      ::close(fd);
+      return nullptr;
+    }
+    std::setvbuf(g_traceFile, nullptr, _IOLBF, 0);
   }
   return g_traceFile;
 }

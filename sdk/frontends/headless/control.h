@@ -18,14 +18,23 @@ std::string execute(const std::string& line);
 using TicketsSource = std::string (*)();
 void setTicketsSource(TicketsSource source);
 
-// The socket server, on its own thread.
+// The longest a "wait" may wait.
+inline constexpr int kMaxWaitMs = 600000;
+
+// The socket server, on its own thread. stopServer() answers every client and joins its thread.
 bool startServer(const std::string& socketPath);
 void stopServer();
+// True once stopServer() has begun: a command that waits gives up and answers.
+bool serverStopping();
 
 // Client side (paytool): sends one command line to the socket and reads one answer line.
-// false with a reason when the socket cannot be reached or gives no answer.
+// false with a reason when the socket cannot be reached or gives no answer within timeoutMs
+// (0: answerTimeoutMs(line)).
 bool sendCommand(const std::string& socketPath, const std::string& line, std::string* answer,
-                 std::string* error);
+                 std::string* error, int timeoutMs = 0);
+// How long a client waits for the answer to a command: the command's own time ("wait"'s MS)
+// and a margin for the keys to settle.
+int answerTimeoutMs(const std::string& line);
 
 }  // namespace termsdk::control
 

@@ -1,11 +1,21 @@
 // The control socket server: a Unix stream socket in the terminal root, one thread accepting and
-// one thread per client (a client may block in "wait" while another presses keys).
+// one thread per client (a client may block in "wait" while another presses keys). Every client
+// thread is joined before the server stops: after that the process may free what they read.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <list>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +37,14 @@ namespace termsdk::control {
 namespace {
 
 constexpr size_t kMaxLine = 4096;
-constexpr int kMaxClients = 16;
+constexpr size_t kMaxClients = 16;
+// How much longer than a command's own time a client waits for its answer.
+constexpr int kAnswerMarginMs = 30000;
+
+struct Client {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
 
 struct Server {
   std::mutex lock;
@@ -35,7 +52,9 @@ struct Server {
   std::string path;
   std::thread acceptor;
   std::atomic<bool> running{false};
-  std::atomic<int> clients{0};
+  std::atomic<bool> stopping{false};
+  // Only the acceptor adds and reaps; stopServer() takes the rest once the acceptor has ended.
+  std::list<std::unique_ptr<Client>> clients;
 };
 
 // Never destroyed, for the same reason as the window: see startServer().
@@ -65,7 +84,7 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
-void serveClient(int fd) {
+void serveClient(int fd, Client* self) {
   std::string pending;
   char chunk[1024];
   while (server().running) {
@@ -92,23 +111,37 @@ void serveClient(int fd) {
     }
   }
   ::close(fd);
-  --server().clients;
+  self->done = true;
+}
+
+void reapFinished(std::list<std::unique_ptr<Client>>& clients) {
+  for (auto it = clients.begin(); it != clients.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      it = clients.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void acceptLoop(int listenFd) {
+  auto& clients = server().clients;
   while (server().running) {
     pollfd p{listenFd, POLLIN, 0};
     int ready = ::poll(&p, 1, 200);
+    reapFinished(clients);
     if (ready <= 0) continue;
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);  // not inherited by a reboot
     if (fd < 0) continue;
-    if (server().clients >= kMaxClients) {
+    if (clients.size() >= kMaxClients) {
       writeAll(fd, "{\"ok\":false,\"error\":\"too many clients\"}\n");
       ::close(fd);
       continue;
     }
-    ++server().clients;
-    std::thread(serveClient, fd).detach();
+    clients.push_back(std::make_unique<Client>());
+    Client* client = clients.back().get();
+    client->thread = std::thread(serveClient, fd, client);
   }
 }
 
@@ -129,12 +162,16 @@ bool startServer(const std::string& socketPath) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   ::unlink(socketPath.c_str());  // a socket left by a terminal that was killed
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+  // Whoever can connect drives the terminal: owner only, whatever the umask. The root is private
+  // already, so nobody else can reach the socket before the mode is set.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
     ::close(fd);
     return false;
   }
   s.listenFd = fd;
   s.path = socketPath;
+  s.stopping = false;
   s.running = true;
   s.acceptor = std::thread(acceptLoop, fd);
   return true;
@@ -144,36 +181,84 @@ void stopServer() {
   Server& s = server();
   std::lock_guard<std::mutex> g(s.lock);
   if (!s.running) return;
+  s.stopping = true;
   s.running = false;
   if (s.acceptor.joinable()) s.acceptor.join();
   ::close(s.listenFd);
   ::unlink(s.path.c_str());
   s.listenFd = -1;
+  // A client in "wait" sees the server stopping and answers at once; a key settles in seconds.
+  for (auto& client : s.clients) {
+    if (client->thread.get_id() == std::this_thread::get_id()) client->thread.detach();
+    else client->thread.join();
+  }
+  s.clients.clear();
+  s.stopping = false;
+}
+
+bool serverStopping() { return server().stopping; }
+
+int answerTimeoutMs(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  long waitMs = 0;
+  if (words.size() >= 3 && words[0] == "wait") {
+    const std::string& last = words.back();
+    if (!last.empty() && last.size() <= 9 && last.find_first_not_of("0123456789") == std::string::npos)
+      waitMs = std::min<long>(std::stol(last), kMaxWaitMs);
+  }
+  return static_cast<int>(waitMs) + kAnswerMarginMs;
 }
 
 bool sendCommand(const std::string& socketPath, const std::string& line, std::string* answer,
-                 std::string* error) {
+                 std::string* error, int timeoutMs) {
+  if (timeoutMs <= 0) timeoutMs = answerTimeoutMs(line);
   sockaddr_un addr;
   if (!fillAddress(socketPath, &addr)) {
     *error = "socket path too long: " + socketPath;
     return false;
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (fd < 0) {
+    *error = std::string("no socket: ") + std::strerror(errno);
+    return false;
+  }
+  // A terminal whose accept queue is full would block connect and send for ever.
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     *error = "no terminal at " + socketPath + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     return false;
   }
   bool sent = writeAll(fd, line + "\n");
   answer->clear();
-  char c;
-  while (sent) {
-    ssize_t n = ::recv(fd, &c, 1, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool complete = false, timedOut = false;
+  char chunk[4096];
+  while (sent && !complete) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;   // the deadline check above ends the loop
+    ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') break;
-    answer->push_back(c);
+    if (n <= 0) break;
+    const char* end = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<size_t>(n)));
+    answer->append(chunk, end ? static_cast<size_t>(end - chunk) : static_cast<size_t>(n));
+    complete = end != nullptr;
   }
   ::close(fd);
+  if (timedOut) {
+    *error = "the terminal gave no answer within " + std::to_string(timeoutMs) + " ms";
+    return false;
+  }
   if (!sent || answer->empty()) {
     *error = "the terminal gave no answer";
     return false;

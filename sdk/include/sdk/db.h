@@ -93,7 +93,8 @@ int sdkDbDeleteOneRecord(const char* table, const SdkDbCondition* condition);
 int sdkDbDeleteAllRecords(const char* table);
 // Groups the writes between the two calls into one commit: a power cut keeps all of them or none.
 // For housekeeping whose rows need not be durable one by one (pruning old rows); every other
-// write stays its own durable commit. Batches do not nest: a second begin is refused.
+// write stays its own durable commit. Batches do not nest: a second begin is refused. When the
+// commit fails, end rolls the batch back (none of its writes is kept) and returns SDK_ERR.
 int sdkDbBeginBatch(void);
 int sdkDbEndBatch(void);
 

@@ -1,8 +1,13 @@
 // The settings files: conversions, bounded copies, the key writers' contracts, the account and
 // subsidy tables.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/settings.h"
@@ -121,13 +126,82 @@ TEST(Ibans, MainSectionFillsEntryZeroWhereverItStands) {
   EXPECT_STREQ(ibanInfo[9].iban, "IRX6");   // entries 3..9 take the first seven extras; the rest is ignored
 
   // Written back and read again, the accounts come out as they went in.
-  writeIbans(3);
+  EXPECT_EQ(writeIbans(3), SDK_OK);
   EXPECT_EQ(readIbans(), 3);
   EXPECT_STREQ(ibanInfo[0].iban, "IR01");
   EXPECT_EQ(ibanInfo[1].sharePercent, 20);
   EXPECT_STREQ(ibanInfo[2].iban, "IR03");
   EXPECT_NE(readResFile("ibans.ini").find("[Sub IBAN 1]\nIBAN=IR02\nBankNameFa=\nBankNameEn=\nSharePercent=20\nIbanType=2\n"),
             std::string::npos);
+}
+
+// Runs fn in a child process whose disk takes no more than limit bytes per file: a save that
+// writes more fails there, as a save cut by a power loss leaves nothing of itself. Returns fn's
+// result as the child's exit status (0 for SDK_OK, 1 otherwise).
+int withDiskLimit(rlim_t limit, const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);   // an over-long write fails with EFBIG instead of ending the process
+    struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    _exit(fn() == SDK_OK ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// writeIbans emptied ibans.ini and then saved it once per key: a cut after the first save left
+// the merchant without accounts. The cut is swept over every point of the write; each time the
+// file must hold the old accounts or the new ones, whole, and the result must say which.
+TEST(Ibans, AccountsSurviveACutAtAnyPointOfTheWrite) {
+  paytest::terminalRoot();
+  const std::string before = "[Main IBAN]\nIBAN=IR01\nBankNameFa=\nBankNameEn=Old\nSharePercent=60\nIbanType=1\n"
+                             "[Sub IBAN 1]\nIBAN=IR02\nBankNameFa=\nBankNameEn=Old\nSharePercent=40\nIbanType=2\n";
+  auto changeShares = [] {
+    readIbans();
+    ibanInfo[0].sharePercent = 30;
+    ibanInfo[1].sharePercent = 70;
+    return writeIbans(2);
+  };
+  std::size_t fullSize = 0;
+  for (rlim_t limit = 0;; limit += 9) {
+    SCOPED_TRACE("disk limit " + std::to_string(limit));
+    writeResFile("ibans.ini", before);
+    int status = withDiskLimit(limit, changeShares);
+    ASSERT_EQ(readIbans(), 2);
+    EXPECT_STREQ(ibanInfo[0].iban, "IR01");
+    EXPECT_STREQ(ibanInfo[1].iban, "IR02");
+    if (status == 0) {
+      EXPECT_EQ(ibanInfo[0].sharePercent, 30);
+      EXPECT_EQ(ibanInfo[1].sharePercent, 70);
+      fullSize = readResFile("ibans.ini").size();
+      EXPECT_GE(limit, fullSize);
+      break;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readResFile("ibans.ini"), before);
+    ASSERT_LT(limit, 4096u) << "writeIbans never succeeded";
+  }
+  EXPECT_GT(fullSize, 0u);
+}
+
+// A setting written to a disk that refuses the save: the writer says so and the file is as it was.
+TEST(AddIniKeyValue, AFailedSaveIsTheResultAndLeavesTheFile) {
+  paytest::terminalRoot();
+  const std::string before = "[MISC]\nLanguage=0\n";
+  const std::function<int()> writers[] = {
+      [] { return addIniKeyValue(FILE_SETTING, "MISC", "Language", "1") > 0 ? SDK_OK : SDK_ERR; },
+      [] { return replaceIniKeyValue(FILE_SETTING, "MISC", "Language", "1") > 0 ? SDK_OK : SDK_ERR; },
+  };
+  for (std::size_t i = 0; i < sizeof writers / sizeof writers[0]; ++i) {
+    SCOPED_TRACE("writer " + std::to_string(i));
+    writeResFile("setting.ini", before);
+    EXPECT_EQ(withDiskLimit(4, writers[i]), 1);
+    EXPECT_EQ(readResFile("setting.ini"), before);
+    EXPECT_EQ(withDiskLimit(RLIM_INFINITY, writers[i]), 0);
+    EXPECT_NE(readResFile("setting.ini"), before);
+  }
 }
 
 TEST(Subsidies, OnlyBreadSectionsAreItemsAtTheirFilePosition) {

@@ -58,6 +58,21 @@ TEST(TelmPaytool, DecodeListsFieldNamesAndTaggedElementsWithoutKeys) {
   ASSERT_EQ(raw.status, 0) << raw.err;
   EXPECT_NE(raw.out.find("\"0\":\"0810\""), std::string::npos) << raw.out;
 
+  // A voucher answer: the dialect view reads the codec's rows, so the PIN cryptogram and the card
+  // number show as the trace shows them.
+  std::string epc = hex(encrypt(kDataKey, "8642097531864209"));
+  std::string voucher = answer({{0, "0210"}, {2, "6037991234567890"}, {39, "00"},
+                                {48, "08ESC5551234232EPC" + epc + "05ERAHello"}});
+  ToolRun decoded = paytool({"iso", "decode", "--frame", "--telm", hex(voucher)});
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_EQ(decoded.out.find(epc), std::string::npos) << decoded.out;
+  EXPECT_NE(decoded.out.find("\"2\":{\"name\":\"PAN\",\"value\":\"603799***7890\"}"), std::string::npos)
+      << decoded.out;
+  EXPECT_NE(decoded.out.find("\"value\":\"08ESC5551234232EPC****05ERAHello\""), std::string::npos)
+      << decoded.out;
+  EXPECT_NE(decoded.out.find("{\"tag\":\"EPC\",\"length\":32,\"value\":\"****\"}"), std::string::npos)
+      << decoded.out;
+
   EXPECT_EQ(paytool({"iso", "decode", "--telm", "--master", "XYZ", hex(frame)}).status, 2);
   EXPECT_EQ(paytool({"iso", "decode", "--telm", "--master"}).status, 2);
 }

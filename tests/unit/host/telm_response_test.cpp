@@ -154,6 +154,33 @@ TEST_F(TelmResponse, VoucherAnswerBringsSerialDecryptedPinAndText) {
   EXPECT_STREQ(currentTransaction.PaymentId, "");
 }
 
+// The voucher PIN reached the trace twice: in clear through the record's text form on every insert
+// and status update, and as its cryptogram in the dump of field 48.
+TEST_F(TelmResponse, VoucherPinAndItsCryptogramReachTheTraceOnlyMasked) {
+  const std::string pin = "8642097531864209";
+  std::string epc = hex(encrypt(kDataKey, pin));
+  setField(currentTransaction.MTI, "0200");
+  setField(currentTransaction.ProcessCode, PROCESS_CODE_VOUCHER);
+  setField(currentTransaction.Price, "000000100000");
+  ASSERT_EQ(insertTransaction(), SDK_DB_OK);
+  EXPECT_EQ(parse(parseVoucherTransaction,
+                  answer({{0, "0210"}, {39, "00"}, {48, "08ESC5551234232EPC" + epc + "05ERAHello"}})),
+            0);
+  ASSERT_EQ(std::string(currentTransaction.PaymentId), pin);
+  ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+
+  std::string trace = readTrace();
+  EXPECT_EQ(trace.find(pin), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(epc), std::string::npos) << trace;
+  EXPECT_NE(trace.find("08ESC5551234232EPC****05ERAHello"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PaymentId[****]"), std::string::npos) << trace;
+  // A bill's payment identifier is no secret and stays readable.
+  setField(currentTransaction.ProcessCode, PROCESS_CODE_BILL_PAYMENT);
+  setField(currentTransaction.PaymentId, "12345");
+  ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+  EXPECT_NE(readTrace().find("PaymentId[12345]"), std::string::npos);
+}
+
 TEST_F(TelmResponse, BillAnswerAppendsTheHostTextAndNeverOverrunsPurchaseId) {
   currentTransaction.PurchaseId[0] = '\0';
   EXPECT_EQ(parse(parseBillPaymentTransaction,

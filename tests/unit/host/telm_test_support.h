@@ -17,6 +17,7 @@
 
 #include "bytes.h"
 #include "calendar/calendar.h"
+#include "iso8583/iso_message.h"
 #include "core/settings.h"
 #include "iso8583/iso8583.h"
 #include "ped/crypto.h"
@@ -115,14 +116,12 @@ inline std::string answer(std::initializer_list<std::pair<int, std::string>> fie
                           const std::string& macKey = "") {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMsg msg;
-  isoMsgInit(nullptr, 0, &msg);
-  for (const auto& f : fields) isoMsgSetField(f.first, f.second.data(), f.second.size(), &msg);
-  if (!macKey.empty()) isoMsgSetField(64, "\0\0\0\0\0\0\0\0", 8, &msg);
+  IsoMessage msg;
+  for (const auto& f : fields) isoMsgSetField(f.first, f.second.data(), f.second.size(), msg.get());
+  if (!macKey.empty()) isoMsgSetField(64, "\0\0\0\0\0\0\0\0", 8, msg.get());
   unsigned char buffer[4096];
   std::uint32_t length = 0;
-  EXPECT_EQ(isoMsgPack(&defs, &msg, buffer, sizeof buffer, &length), ISO_OK);
-  isoMsgFree(&msg);
+  EXPECT_EQ(isoMsgPack(&defs, msg.get(), buffer, sizeof buffer, &length), ISO_OK);
   std::string packed(reinterpret_cast<char*>(buffer), length);
   if (!macKey.empty()) packed.replace(length - 8, 8, macOf(macKey, packed.substr(0, length - 8)));
   return frame(packed);

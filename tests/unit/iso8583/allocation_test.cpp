@@ -29,21 +29,21 @@ namespace {
 using namespace isotest;
 
 TEST(IsoCodec, AllocationFailureGives1000) {
-  Msg msg;
-  ASSERT_EQ(isoMsgSetString(39, "00", &msg.m), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(isoMsgSetString(39, "00", msg.get()), ISO_OK);
   allocationsBeforeFailure = 0;
-  EXPECT_EQ(isoMsgSetString(39, "05", &msg.m), ISO_NO_MEMORY);
+  EXPECT_EQ(isoMsgSetString(39, "05", msg.get()), ISO_NO_MEMORY);
   allocationsBeforeFailure = -1;
   const char* value = nullptr;
-  ASSERT_EQ(isoMsgGetField(39, &msg.m, &value), ISO_OK);
+  ASSERT_EQ(isoMsgGetField(39, msg.get(), &value), ISO_OK);
   EXPECT_STREQ(value, "00");
 
   // Every allocation point of an unpack in turn.
   const std::string response = "0210" + bytes({0x20, 0, 0, 0, 0, 0, 0, 0}) + "000000";
   for (int failAt = 0; failAt < 3; ++failAt) {
-    Msg in;
+    IsoMessage in;
     allocationsBeforeFailure = failAt;
-    EXPECT_EQ(unpack(response, in.m), ISO_NO_MEMORY) << failAt;
+    EXPECT_EQ(unpack(response, *in), ISO_NO_MEMORY) << failAt;
     allocationsBeforeFailure = -1;
   }
 }

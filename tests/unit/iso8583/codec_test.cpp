@@ -36,16 +36,16 @@ const std::string LOGON_RESPONSE_BYTES =
     "00112233445566778899AABBCCDDEEFF" + "..." + MAC;
 
 TEST(IsoCodec, PacksPurchaseRequestToGoldenBytes) {
-  Msg msg;
-  ASSERT_EQ(set(msg.m, PURCHASE), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, PURCHASE), ISO_OK);
   int result = -1;
-  EXPECT_EQ(hex(pack(msg.m, &result)), hex(PURCHASE_BYTES));
+  EXPECT_EQ(hex(pack(*msg, &result)), hex(PURCHASE_BYTES));
   EXPECT_EQ(result, ISO_OK);
 }
 
 TEST(IsoCodec, UnpacksLogonResponseFromGoldenBytes) {
-  Msg msg;
-  ASSERT_EQ(unpack(LOGON_RESPONSE_BYTES, msg.m), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(unpack(LOGON_RESPONSE_BYTES, *msg), ISO_OK);
   std::map<int, std::string> expected = {
       {0, "0810"},     {1, bytes({0x20, 0x38, 0x00, 0x00, 0x02, 0x81, 0x00, 0x03})},
       {3, "930000"},   {11, "000124"},
@@ -53,7 +53,7 @@ TEST(IsoCodec, UnpacksLogonResponseFromGoldenBytes) {
       {39, "00"},      {41, "12345678"},
       {48, "MNM010Shop 12 Ltd"}, {63, "MCK03200112233445566778899AABBCCDDEEFF..."},
       {64, MAC}};
-  EXPECT_EQ(fields(msg.m), expected);
+  EXPECT_EQ(fields(*msg), expected);
 }
 
 TEST(IsoCodec, RoundTripsInHeapAndArenaMode) {
@@ -63,19 +63,16 @@ TEST(IsoCodec, RoundTripsInHeapAndArenaMode) {
   unsigned char arena[1024];
   for (bool useArena : {false, true}) {
     SCOPED_TRACE(useArena ? "arena" : "heap");
-    IsoMsg out, in;
-    isoMsgInit(useArena ? arena : nullptr, sizeof(arena) / 2, &out);
-    isoMsgInit(useArena ? arena + sizeof(arena) / 2 : nullptr, sizeof(arena) / 2, &in);
-    ASSERT_EQ(set(out, purchase), ISO_OK);
+    IsoMessage out(useArena ? arena : nullptr, sizeof(arena) / 2);
+    IsoMessage in(useArena ? arena + sizeof(arena) / 2 : nullptr, sizeof(arena) / 2);
+    ASSERT_EQ(set(*out, purchase), ISO_OK);
     int result = -1;
-    std::string packed = pack(out, &result);
+    std::string packed = pack(*out, &result);
     ASSERT_EQ(result, ISO_OK);
-    ASSERT_EQ(unpack(packed, in), ISO_OK);
-    std::map<int, std::string> back = fields(in);
+    ASSERT_EQ(unpack(packed, *in), ISO_OK);
+    std::map<int, std::string> back = fields(*in);
     back.erase(1);
     EXPECT_EQ(back, purchase);
-    isoMsgFree(&out);
-    isoMsgFree(&in);
   }
 }
 
@@ -108,10 +105,10 @@ TEST(IsoCodec, PacksEachFieldByItsClass) {
   };
   for (const PackCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Msg msg;
-    ASSERT_EQ(set(msg.m, {{0, "0200"}, {c.field, c.value}}), ISO_OK);
+    IsoMessage msg;
+    ASSERT_EQ(set(*msg, {{0, "0200"}, {c.field, c.value}}), ISO_OK);
     int result = -1;
-    std::string packed = pack(msg.m, &result);
+    std::string packed = pack(*msg, &result);
     EXPECT_EQ(result, c.result);
     if (c.result == ISO_OK) {
       ASSERT_GE(packed.size(), 12u);
@@ -122,29 +119,29 @@ TEST(IsoCodec, PacksEachFieldByItsClass) {
 }
 
 TEST(IsoCodec, SecondaryBitmapFollowsFieldsAbove64ButTableKeepsThemOut) {
-  Msg msg;
-  ASSERT_EQ(set(msg.m, {{0, "0200"}, {3, "000000"}}), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, {{0, "0200"}, {3, "000000"}}), ISO_OK);
   int result = -1;
-  EXPECT_EQ(hex(pack(msg.m, &result)), hex("0200" + bytes({0x20, 0, 0, 0, 0, 0, 0, 0}) + "000000"));
+  EXPECT_EQ(hex(pack(*msg, &result)), hex("0200" + bytes({0x20, 0, 0, 0, 0, 0, 0, 0}) + "000000"));
 
-  ASSERT_EQ(set(msg.m, {{70, "301"}, {128, "x"}}), ISO_OK);
-  EXPECT_EQ(hex(pack(msg.m, &result)),
+  ASSERT_EQ(set(*msg, {{70, "301"}, {128, "x"}}), ISO_OK);
+  EXPECT_EQ(hex(pack(*msg, &result)),
             hex("0200" + bytes({0xA0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0, 0, 0x01}) +
                 "000000"));
 }
 
 TEST(IsoCodec, PackNeverWritesPastTheBuffer) {
-  Msg msg;
-  ASSERT_EQ(set(msg.m, PURCHASE), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, PURCHASE), ISO_OK);
   const IsoDefs& defs = telm();
   std::vector<unsigned char> buffer(PURCHASE_BYTES.size() + 1, 0xEE);
   std::uint32_t length = 0;
   for (std::size_t size = 0; size < PURCHASE_BYTES.size(); ++size) {
-    ASSERT_EQ(isoMsgPack(&defs, &msg.m, buffer.data(), size, &length), ISO_FAIL) << size;
+    ASSERT_EQ(isoMsgPack(&defs, msg.get(), buffer.data(), size, &length), ISO_FAIL) << size;
     ASSERT_EQ(buffer[size], 0xEE) << size;
     ASSERT_EQ(length, 0u);  // untouched on failure
   }
-  EXPECT_EQ(isoMsgPack(&defs, &msg.m, buffer.data(), PURCHASE_BYTES.size(), &length), ISO_OK);
+  EXPECT_EQ(isoMsgPack(&defs, msg.get(), buffer.data(), PURCHASE_BYTES.size(), &length), ISO_OK);
   EXPECT_EQ(length, PURCHASE_BYTES.size());
 }
 
@@ -192,10 +189,10 @@ TEST(IsoCodec, UnpackRefusesMalformedInput) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<unsigned char[]> exact(new unsigned char[c.input.size() + 1]);
     std::memcpy(exact.get(), c.input.data(), c.input.size());
-    Msg msg;
+    IsoMessage msg;
     IsoError error{};
     EXPECT_EQ(isoMsgUnpackEx(&defs, exact.get(), static_cast<std::uint32_t>(c.input.size()),
-                             &msg.m, &error),
+                             msg.get(), &error),
               c.result);
     if (c.result != ISO_OK) {
       EXPECT_EQ(error.field, c.failedField) << error.reason;
@@ -206,52 +203,50 @@ TEST(IsoCodec, UnpackRefusesMalformedInput) {
 
 TEST(IsoCodec, OverlongPrefixIsCappedAndTheRestReadAsTheNextField) {
   // Field 2 says 25 characters; its maximum is 19, so the last 6 become field 3.
-  Msg msg;
+  IsoMessage msg;
   ASSERT_EQ(unpack("0210" + bytes({0x60, 0, 0, 0, 0, 0, 0, 0}) + "25" "6037991234567890123" "000000",
-                   msg.m),
+                   *msg),
             ISO_OK);
-  EXPECT_EQ(fields(msg.m)[2], "6037991234567890123");
-  EXPECT_EQ(fields(msg.m)[3], "000000");
+  EXPECT_EQ(fields(*msg)[2], "6037991234567890123");
+  EXPECT_EQ(fields(*msg)[3], "000000");
 }
 
 TEST(IsoCodec, ArenaModeStaysInsideTheArena) {
   unsigned char arena[32];
   std::memset(arena, 0xEE, sizeof(arena));
-  IsoMsg msg;
-  isoMsgInit(arena, 16, &msg);
-  EXPECT_EQ(isoMsgSetString(0, "0210", &msg), ISO_OK);         // 5 bytes
-  EXPECT_EQ(isoMsgSetString(0, "0200", &msg), ISO_FAIL);       // set once only
-  EXPECT_EQ(isoMsgSetString(41, "12345678901", &msg), ISO_FAIL);  // 12 > 11 left
-  EXPECT_EQ(isoMsgSetString(41, "1234567890", &msg), ISO_OK);  // exactly fills it
-  EXPECT_EQ(isoMsgSetString(3, "", &msg), ISO_FAIL);
+  IsoMessage msg(arena, 16);
+  EXPECT_EQ(isoMsgSetString(0, "0210", msg.get()), ISO_OK);         // 5 bytes
+  EXPECT_EQ(isoMsgSetString(0, "0200", msg.get()), ISO_FAIL);       // set once only
+  EXPECT_EQ(isoMsgSetString(41, "12345678901", msg.get()), ISO_FAIL);  // 12 > 11 left
+  EXPECT_EQ(isoMsgSetString(41, "1234567890", msg.get()), ISO_OK);  // exactly fills it
+  EXPECT_EQ(isoMsgSetString(3, "", msg.get()), ISO_FAIL);
   EXPECT_EQ(arena[16], 0xEE);
 
   // Unpacking into a full arena fails cleanly too.
-  IsoMsg small;
-  isoMsgInit(arena + 16, 8, &small);
-  EXPECT_EQ(unpack("0210" + BITMAP_3 + "000000", small), ISO_FAIL);
+  IsoMessage small(arena + 16, 8);
+  EXPECT_EQ(unpack("0210" + BITMAP_3 + "000000", *small), ISO_FAIL);
   EXPECT_EQ(arena[24], 0xEE);
 }
 
 TEST(IsoCodec, FieldAccessors) {
-  Msg msg;
+  IsoMessage msg;
   const char* value = "stale";
   std::uint32_t length = 99;
   for (int index : {-1, 129, 1000}) {
-    EXPECT_EQ(isoMsgSetString(index, "x", &msg.m), ISO_FAIL) << index;
-    EXPECT_EQ(isoMsgGetFieldLength(index, &msg.m, &value, &length), ISO_FAIL) << index;
-    EXPECT_FALSE(isoMsgHasField(index, &msg.m)) << index;
+    EXPECT_EQ(isoMsgSetString(index, "x", msg.get()), ISO_FAIL) << index;
+    EXPECT_EQ(isoMsgGetFieldLength(index, msg.get(), &value, &length), ISO_FAIL) << index;
+    EXPECT_FALSE(isoMsgHasField(index, msg.get())) << index;
   }
-  EXPECT_EQ(isoMsgGetFieldLength(39, &msg.m, &value, &length), ISO_FAIL);
+  EXPECT_EQ(isoMsgGetFieldLength(39, msg.get(), &value, &length), ISO_FAIL);
   EXPECT_EQ(value, nullptr);
   EXPECT_EQ(length, 0u);
 
-  ASSERT_EQ(isoMsgSetString(128, "abcdef", &msg.m), ISO_OK);
-  EXPECT_TRUE(isoMsgHasField(128, &msg.m));
+  ASSERT_EQ(isoMsgSetString(128, "abcdef", msg.get()), ISO_OK);
+  EXPECT_TRUE(isoMsgHasField(128, msg.get()));
   // Setting a field from part of its own value: the old value must outlive the copy.
-  ASSERT_EQ(isoMsgGetField(128, &msg.m, &value), ISO_OK);
-  ASSERT_EQ(isoMsgSetField(128, value + 2, 3, &msg.m), ISO_OK);
-  ASSERT_EQ(isoMsgGetFieldLength(128, &msg.m, &value, &length), ISO_OK);
+  ASSERT_EQ(isoMsgGetField(128, msg.get(), &value), ISO_OK);
+  ASSERT_EQ(isoMsgSetField(128, value + 2, 3, msg.get()), ISO_OK);
+  ASSERT_EQ(isoMsgGetFieldLength(128, msg.get(), &value, &length), ISO_OK);
   EXPECT_STREQ(value, "cde");  // NUL-terminated
   EXPECT_EQ(length, 3u);
 
@@ -264,13 +259,13 @@ TEST(IsoCodec, UnknownFormatOrPrefixFailsTheField) {
   isoDefsInit(rows, 4, &defs);
   for (int field : {2, 3}) {
     SCOPED_TRACE(field);
-    Msg msg;
-    ASSERT_EQ(set(msg.m, {{0, "0200"}, {field, "1234"}}), ISO_OK);
+    IsoMessage msg;
+    ASSERT_EQ(set(*msg, {{0, "0200"}, {field, "1234"}}), ISO_OK);
     int result = -1;
-    pack(msg.m, &result, defs);
+    pack(*msg, &result, defs);
     EXPECT_EQ(result, ISO_FAIL);
     std::string bitmap = bytes({field == 2 ? 0x40 : 0x20, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(unpack("0200" + bitmap + "041234", msg.m, defs), ISO_FAIL);
+    EXPECT_EQ(unpack("0200" + bitmap + "041234", *msg, defs), ISO_FAIL);
   }
 }
 
@@ -279,53 +274,96 @@ TEST(IsoCodec, NumericClassPacksBcd) {
   const IsoFieldDef rows[] = {{0, 4, 0}, {10, 8, 0}, {0, 6, 0}, {2, 5, 0}, {0, 19, 2}, {2, 9, 4}};
   IsoDefs defs;
   isoDefsInit(rows, 6, &defs);
-  Msg msg;
-  ASSERT_EQ(set(msg.m, {{0, "0200"}, {2, "123"}, {3, "12345"}, {4, "60379912345"}, {5, "aF"}}),
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, {{0, "0200"}, {2, "123"}, {3, "12345"}, {4, "60379912345"}, {5, "aF"}}),
             ISO_OK);
   int result = -1;
-  EXPECT_EQ(hex(pack(msg.m, &result, defs)),
+  EXPECT_EQ(hex(pack(*msg, &result, defs)),
             hex(bytes({0x02, 0x00, 0x78, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, 0x23, 0x01, 0x23, 0x45}) +
                 "11" + bytes({0x06, 0x03, 0x79, 0x91, 0x23, 0x45}) + "0002" + bytes({0xAF})));
 
-  Msg back;
-  ASSERT_EQ(unpack(pack(msg.m, &result, defs), back.m, defs), ISO_OK);
-  EXPECT_EQ(fields(back.m)[2], "000123");
-  EXPECT_EQ(fields(back.m)[3], "12345");
-  EXPECT_EQ(fields(back.m)[4], "60379912345");
-  EXPECT_EQ(fields(back.m)[5], "AF");
+  IsoMessage back;
+  ASSERT_EQ(unpack(pack(*msg, &result, defs), *back, defs), ISO_OK);
+  EXPECT_EQ(fields(*back)[2], "000123");
+  EXPECT_EQ(fields(*back)[3], "12345");
+  EXPECT_EQ(fields(*back)[4], "60379912345");
+  EXPECT_EQ(fields(*back)[5], "AF");
 
-  Msg bad;
-  ASSERT_EQ(set(bad.m, {{0, "0200"}, {2, "12x"}}), ISO_OK);
-  pack(bad.m, &result, defs);
+  IsoMessage bad;
+  ASSERT_EQ(set(*bad, {{0, "0200"}, {2, "12x"}}), ISO_OK);
+  pack(*bad, &result, defs);
   EXPECT_EQ(result, ISO_FAIL);
 }
 
-TEST(IsoCodec, NumericFields32And35AreLeftJustifiedOnUnpack) {
+// Pack right-justified an odd count of digits while unpack read fields 32 and 35 left-justified:
+// "60379" came back "06037". Both now read the row's justification.
+TEST(IsoCodec, NumericFieldsRoundTripByTheirRowsJustification) {
   IsoFieldDef rows[36];
   for (IsoFieldDef& row : rows) row = {0, 37, 2};
   rows[0] = {5, 4, 0};
   rows[1] = {10, 8, 0};
+  rows[32].justify = IsoJustify::Left;
+  rows[35].justify = IsoJustify::Left;
   IsoDefs defs;
   isoDefsInit(rows, 36, &defs);
-  Msg msg;
   // Bits 32 33 35; each field holds 5 digits in 3 bytes.
-  ASSERT_EQ(unpack("0200" + bytes({0, 0, 0, 0x01, 0xA0, 0, 0, 0}) + "05" +
-                       bytes({0x12, 0x34, 0x5F}) + "05" + bytes({0x01, 0x23, 0x45}) + "05" +
-                       bytes({0x60, 0x37, 0x9D}),
-                   msg.m, defs),
+  const std::string packed = "0200" + bytes({0, 0, 0, 0x01, 0xA0, 0, 0, 0}) + "05" +
+                             bytes({0x12, 0x34, 0x50}) + "05" + bytes({0x01, 0x23, 0x45}) + "05" +
+                             bytes({0x60, 0x37, 0x90});
+  const std::map<int, std::string> values = {{0, "0200"}, {32, "12345"}, {33, "12345"}, {35, "60379"}};
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, values), ISO_OK);
+  int result = -1;
+  EXPECT_EQ(hex(pack(*msg, &result, defs)), hex(packed));
+
+  IsoMessage back;
+  ASSERT_EQ(unpack(packed, *back, defs), ISO_OK);
+  std::map<int, std::string> got = fields(*back);
+  got.erase(1);
+  EXPECT_EQ(got, values);
+  // The padding nibble of a left-justified field is not a digit of it, whatever it holds.
+  IsoMessage padded;
+  ASSERT_EQ(unpack("0200" + bytes({0, 0, 0, 0, 0x20, 0, 0, 0}) + "05" + bytes({0x60, 0x37, 0x9D}),
+                   *padded, defs),
             ISO_OK);
-  EXPECT_EQ(fields(msg.m)[32], "12345");
-  EXPECT_EQ(fields(msg.m)[33], "12345");
-  EXPECT_EQ(fields(msg.m)[35], "60379");
+  EXPECT_EQ(fields(*padded)[35], "60379");
+}
+
+// Tagged elements in the dump: the cryptograms (voucher PIN, working keys) hidden, the rest as it
+// is; where the elements stop being well-formed the rest is hidden too.
+TEST(IsoCodec, DumpHidesTheSecretsAmongTaggedElements) {
+  const struct {
+    int field;
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {48, "08ESC5551234232EPC0123456789ABCDEF0123456789ABCDEF05ERAHello",
+       "08ESC5551234232EPC****05ERAHello"},
+      {48, "17PAVG3QMR202206291002", "17PAVG3QMR202206291002"},
+      {48, "05ERAHello99EPC0123", "05ERAHello****"},
+      {48, "XYZ", "****"},
+      {63, "32MCK0123456789ABCDEF0123456789ABCDEF32PNK0123456789ABCDEF0123456789ABCDEF",
+       "32MCK****32PNK****"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    IsoMessage msg;
+    ASSERT_EQ(set(*msg, {{0, "0210"}, {c.field, c.value}}), ISO_OK);
+    char text[1024];
+    ASSERT_EQ(isoMsgDump(&telm(), msg.get(), text, sizeof text), ISO_OK);
+    char line[256];
+    std::snprintf(line, sizeof line, "[%03d] [%02zu] %s\r\n", c.field, std::strlen(c.value), c.shown);
+    EXPECT_NE(std::string(text).find(line), std::string::npos) << text;
+  }
 }
 
 TEST(IsoCodec, DumpMasksCardDataAndNeverOverrunsTheBuffer) {
-  Msg msg;
-  ASSERT_EQ(set(msg.m, PURCHASE), ISO_OK);
-  ASSERT_EQ(isoMsgSetString(63, "MCK03200112233445566778899AABBCCDDEEFF", &msg.m), ISO_OK);
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, PURCHASE), ISO_OK);
+  ASSERT_EQ(isoMsgSetString(63, "MCK03200112233445566778899AABBCCDDEEFF", msg.get()), ISO_OK);
   const IsoDefs& defs = telm();
   char text[2048];
-  ASSERT_EQ(isoMsgDump(&defs, &msg.m, text, sizeof(text)), ISO_OK);
+  ASSERT_EQ(isoMsgDump(&defs, msg.get(), text, sizeof(text)), ISO_OK);
   std::string dump = text;
   EXPECT_EQ(dump.rfind("\r\n--------------- ISO8583 MSG DUMP ---------------\r\n[000] [04] 0200\r\n"
                        "[002] [16] 603799***7890\r\n[003] [06] 000000\r\n", 0),
@@ -340,7 +378,7 @@ TEST(IsoCodec, DumpMasksCardDataAndNeverOverrunsTheBuffer) {
 
   for (std::size_t size : {1u, 10u, 100u}) {
     std::vector<char> small(size + 1, '#');
-    EXPECT_EQ(isoMsgDump(&defs, &msg.m, small.data(), size), ISO_FAIL);
+    EXPECT_EQ(isoMsgDump(&defs, msg.get(), small.data(), size), ISO_FAIL);
     EXPECT_EQ(std::strlen(small.data()), size - 1);
     EXPECT_EQ(small[size], '#');
   }

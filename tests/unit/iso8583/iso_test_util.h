@@ -8,17 +8,9 @@
 
 #include "bytes.h"
 #include "iso8583/iso8583.h"
+#include "iso8583/iso_message.h"
 
 namespace isotest {
-
-// Owns a heap-mode message and frees it.
-struct Msg {
-  IsoMsg m;
-  Msg() { isoMsgInit(nullptr, 0, &m); }
-  ~Msg() { isoMsgFree(&m); }
-  Msg(const Msg&) = delete;
-  Msg& operator=(const Msg&) = delete;
-};
 
 inline const IsoDefs& telm() {
   static IsoDefs defs = [] {

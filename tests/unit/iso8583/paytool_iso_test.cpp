@@ -33,12 +33,12 @@ TEST(PaytoolIso, EncodeMatchesHandBuiltBytesAndDecodeGivesTheFieldsBack) {
 }
 
 TEST(PaytoolIso, DecodeEscapesTextForJson) {
-  Msg msg;
+  IsoMessage msg;
   // A quote, a backslash, a control character, Persian text and a byte that is not UTF-8.
-  ASSERT_EQ(set(msg.m, {{0, "0210"}, {48, "a\"b\\c\x01 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 \xff"}}),
+  ASSERT_EQ(set(*msg, {{0, "0210"}, {48, "a\"b\\c\x01 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 \xff"}}),
             ISO_OK);
   int result = -1;
-  std::string packed = pack(msg.m, &result);
+  std::string packed = pack(*msg, &result);
   ASSERT_EQ(result, ISO_OK);
   ToolRun run = paytool({"iso", "decode", hex(packed)});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -20,13 +20,13 @@ std::string traceText() {
 
 TEST(IsoCodec, RefusalsAreTracedWithoutTheirValues) {
   paytest::terminalRoot();
-  Msg msg;
-  EXPECT_EQ(unpack("0210" + bytes({0, 0, 0, 0, 0, 0x80, 0, 0}) + "1234", msg.m), ISO_FAIL);
+  IsoMessage msg;
+  EXPECT_EQ(unpack("0210" + bytes({0, 0, 0, 0, 0, 0x80, 0, 0}) + "1234", *msg), ISO_FAIL);
 
   const std::string pan = "60379912345678901234";  // one digit above field 2's maximum
-  ASSERT_EQ(set(msg.m, {{0, "0200"}, {2, pan}}), ISO_OK);
+  ASSERT_EQ(set(*msg, {{0, "0200"}, {2, pan}}), ISO_OK);
   int result = -1;
-  pack(msg.m, &result);
+  pack(*msg, &result);
   EXPECT_EQ(result, ISO_FAIL);
 
   std::string trace = traceText();

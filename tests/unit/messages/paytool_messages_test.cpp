@@ -39,7 +39,8 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
       << "  getUiMessage(number, out);  // not a literal: not counted\n"
       << "  showLabelValueRow(52, 12, 2, 0); sdkDispFillRowRam(77, out, 11);\n"
       << "}\n"
-      << "// uimsg: 7, 8\n";
+      << "// uimsg: 7, 8\n"
+      << "enum { UI_MSG_FAR = 401, UI_MSG_KNOWN = 52 };\n";
   std::ofstream(dir / "root/mtd0/res/uimsg.ini")
       << "[52]\nFarsi=رمز\nEnglish=Please enter the PIN of your card now\n[7]\nFarsi=هفت\n[8]\nFarsi=\nEnglish=\n";
   std::ofstream rc(dir / "root/mtd0/res/rcmsg.ini");
@@ -55,7 +56,9 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
        {"missing: uimsg.ini [7] English, used at src/ui/screen.cpp:7",
         "missing: uimsg.ini [12] Farsi, used at src/ui/screen.cpp:5",
         "missing: uimsg.ini [8] Farsi", "missing: uimsg.ini [8] English",
-        "missing: uimsg.ini [400] is past the table", "missing: rcmsg.ini [99] Farsi",
+        "missing: uimsg.ini [400] is past the table",
+        "missing: uimsg.ini [401] is past the table",
+        "missing: rcmsg.ini [99] Farsi",
         "missing: rcmsg.ini [99] English"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }

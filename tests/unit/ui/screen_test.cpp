@@ -196,11 +196,42 @@ TEST_F(Battery, FailingBatteryHaltsTheTerminal) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// The date item of the status bar: the text drawn at the top of the screen.
-std::string statusDate() {
+// The date item of the status bar: the text drawn in the title bar.
+disp::TextItem statusDateItem() {
   for (const auto& item : disp::model().items)
-    if (item.mode == disp::kModePositioned && item.y == 5) return item.text;
-  return "";
+    if (item.mode == disp::kModePositioned && item.y < 32) return item;
+  return {};
+}
+std::string statusDate() { return statusDateItem().text; }
+
+// The date ran under the link and battery icons in both languages at font 24. Every weekday, in
+// both languages and with every link, the date's box must end left of the leftmost icon (the
+// operator logo, drawn from W - 81) and begin right of the incomplete-transaction mark (x 1-23).
+TEST_F(UiTest, StatusBarDateStaysLeftOfTheIcons) {
+  for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
+    for (int day = 21; day < 28; ++day) {   // 21 to 27 March 2026: every weekday once (messages 21-27)
+      for (int link : {0, 1}) {
+        SCOPED_TRACE("language " + std::to_string(language) + ", day " + std::to_string(day) + ", link " +
+                     std::to_string(link));
+        const int now[6] = {26, 3, day, 23, 58, 0};
+        ASSERT_EQ(setRtcDateTime(now), SDK_OK);
+        setting.Language = language;
+        setting.HostConnectionType = link;
+        setting.IncompleteTransaction = 2;
+        disp::reset();
+        showTitle(30, 1);
+        drawStatusBar(1);
+        disp::TextItem date = statusDateItem();
+        ASSERT_FALSE(date.text.empty());
+        EXPECT_GE(date.x, 23) << date.text;
+        EXPECT_LE(date.x + date.width, SDK_DISP_WIDTH - 81) << date.text;
+        EXPECT_NE(date.text.find(message(day)), std::string::npos)
+            << "the weekday is kept: " << date.text;
+      }
+    }
+  }
+  setting.IncompleteTransaction = 0;
+  setting.HostConnectionType = 0;
 }
 
 TEST_F(UiTest, StatusBarDateInBothCalendars) {

@@ -1,0 +1,97 @@
+// One purchase through the real driver, in-process with the desktop SDK, against acquirer-sim on
+// loopback: the request, the receipts and the advice, with the SDK's waits scaled away. Reports
+// the terminal's CPU time per purchase (the simulator runs in its own process), the wall time,
+// and the durable commits per purchase from insert to advice: database writes of the row and the
+// setting.ini writes of IncompleteTransaction, each synced.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "comm/comm.h"
+#include "core/settings.h"
+#include "sim_harness.h"
+#include "storage/database.h"
+#include "transaction/driver.h"
+
+namespace {
+
+int countIn(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string traceText() {
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void prepare(const acqtest::SimProcess& sim) {
+  paytest::terminalRoot("1000");
+  loadDb(1);
+  setStanNumber(0);
+  injectMasterKeyFormulla();
+  setField(config.TerminalNo, acqtest::kTerminal);
+  setField(config.MerchantNo, acqtest::kMerchant);
+  updateConfig();
+  const char* const kKeys[][3] = {
+      {"MISC", "SerialNo", acqtest::kSerial},        {"MISC", "HostConnectionType", "0"},
+      {"RECEIT", "SupervisorCustomerReceit", "1"},  {"RECEIT", "SupportMerchantReceit", "1"},
+      {"RECEIT", "SupportMerchantAutoPrint", "1"},  {"GPRS", "GprsIp", "127.0.0.1"},
+  };
+  for (const auto& k : kKeys) updateSettingKeyValue(k[0], k[1], k[2]);
+  updateSettingKeyValue("GPRS", "GprsPort", std::to_string(sim.host.port).c_str());
+  readSettingFile();
+  gprsSetup();
+}
+
+int onePurchase() {
+  TransactionRecord& t = currentTransaction;
+  t = TransactionRecord{};
+  setField(t.PAN, acqtest::kCard);
+  setField(t.Track2, std::string(acqtest::kCard) + "D29121010000000000000");
+  setField(t.ExpireDate, "2912");
+  setField(t.Price, "000000001000");
+  setField(t.PIN, acqtest::kPin);
+  connectionWanted.store(1);
+  if (remoteConnectX() != 1) return -1;
+  int result = doTransaction(TT_PURCHASE);
+  if (result == 0) {
+    managePrintReceit(currentTransaction, RECEIPT_PURCHASE);
+    remoteDisconnectX();
+    connectionWanted.store(1);
+    remoteConnectXSmax(82, 28);
+    result = doTransaction(TT_APPROVE);
+  }
+  remoteDisconnectX();
+  return result;
+}
+
+void BM_Purchase(benchmark::State& state) {
+  acqtest::SimProcess sim;
+  if (!sim.ready()) {
+    state.SkipWithError("acquirer-sim did not start");
+    return;
+  }
+  prepare(sim);
+  std::string before = traceText();
+  int failures = 0;
+  for (auto _ : state) {
+    if (onePurchase() != 0 || currentTransaction.Status != TS_REQUEST_SUCCEED_FINALIZED) ++failures;
+  }
+  std::string after = traceText().substr(before.size());
+  double n = static_cast<double>(state.iterations());
+  state.counters["row_commits"] = (countIn(after, "sdkDbInsertRecord[") + countIn(after, "sdkDbUpdateRecord[")) / n;
+  state.counters["setting_commits"] = countIn(after, "IncompleteTransaction[") / n;
+  state.counters["failures"] = failures;
+}
+BENCHMARK(BM_Purchase)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();

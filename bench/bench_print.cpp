@@ -1,0 +1,93 @@
+// Printing a purchase receipt on this machine: composing, rendering with the text engine and
+// saving the ticket, and, beside it, what the PNG encoding of such a page costs on its own (the
+// share of the whole that goes to encoding).
+#include <benchmark/benchmark.h>
+#include <sdk.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "display/png.h"
+#include "print/print.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
+
+namespace {
+
+std::string g_root;
+
+void startTerminal() {
+  static bool started = [] {
+    char pattern[] = "/var/tmp/payterm-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    g_root = pattern;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(g_root, ec);
+    });
+    std::vector<std::string> args = {"bench", "--root", pattern, "--no-frontend", "--time-scale", "100"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (sdkSysMain(static_cast<int>(args.size()), argv.data()) != SDK_OK) return false;
+    readUiMsgFile();
+    readRcMsgFile();
+    setField(config.TerminalNo, "12345678");
+    setField(config.MerchantNo, "87654321");
+    setField(config.MerchantName, "فروشگاه نمونه");
+    setField(config.MerchantNameEn, "Sample Store");
+    setField(config.MerchantPhone, "02188776655");
+    return true;
+  }();
+  if (!started) throw std::runtime_error("sdkSysMain failed");
+}
+
+TransactionRecord purchase() {
+  TransactionRecord t{};
+  setField(t.ProcessCode, "000000");
+  setField(t.PAN, "6037991234565678");
+  setField(t.Price, "000001500000");
+  setField(t.StanNo, "000123");
+  setField(t.RRN, "401234567890");
+  setField(t.DateTime, "20240315093015");
+  setField(t.ResponseCode, "00");
+  return t;
+}
+
+void BM_PurchaseReceipt(benchmark::State& state) {
+  startTerminal();
+  setting.Language = static_cast<int>(state.range(0));
+  printerInit(&setting);
+  const TransactionRecord t = purchase();
+  for (auto _ : state) {
+    if (printTransactionTicket(&t, 4, PRINT_COPY_CUSTOMER) != SDK_OK) state.SkipWithError("not printed");
+  }
+  state.SetLabel(state.range(0) == LANGUAGE_ENGLISH ? "English" : "Persian");
+}
+BENCHMARK(BM_PurchaseReceipt)->Arg(LANGUAGE_PERSIAN)->Arg(LANGUAGE_ENGLISH)->Unit(benchmark::kMillisecond);
+
+// A page of the size of a purchase receipt (384 x 440 dots) with a receipt's share of ink.
+void BM_EncodeReceiptPage(benchmark::State& state) {
+  startTerminal();
+  const int width = 384, height = 440;
+  std::vector<uint8_t> dots(static_cast<size_t>(width) * height, 255);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((y % 28) < 16 && ((x * 7 + y * 3) % 11) < 3) dots[static_cast<size_t>(y) * width + x] = 0;
+  const std::string path = g_root + "/page.png";
+  std::string error;
+  for (auto _ : state) {
+    if (!termsdk::writeBilevelPng(path, width, height, dots, &error)) state.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_EncodeReceiptPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,49 @@
+// The device values a client may switch at run time. Each row: the command's word, its place in
+// device.ini and the whole numbers the emulated hardware understands there.
+#include "headless/device_keys.h"
+
+namespace termsdk::control {
+namespace {
+
+const DeviceKey kDeviceKeys[] = {
+    {"paper", "PRINTER", "Paper", 0, 1, "1 paper loaded, 0 out of paper"},
+    {"power", "POWER", "ExternalPower", 0, 1, "1 on external power, 0 on battery"},
+    {"battery", "POWER", "Battery", -2, 4, "0..4 charge level, -1 low, -2 failing"},
+    {"sim", "SIM", "Present", 0, 1, "1 a SIM is inserted, 0 none"},
+    {"wifi", "WIFI", "Signal", 0, 100, "Wi-Fi signal 0..100"},
+    {"signal", "GPRS", "Signal", 0, 255, "GPRS signal 0..255"},
+    // Faults of the link.
+    {"gprs-coverage", "GPRS", "Coverage", 0, 1, "1 GPRS coverage, 0 none"},
+    {"wifi-module", "WIFI", "Module", 0, 1, "1 a Wi-Fi module is fitted, 0 none"},
+    {"sim-swapped", "SIM", "Swapped", 0, 1, "1 another SIM is inserted"},
+    {"connect-refused", "LINK", "ConnectRefused", 0, 1, "1 the host refuses every connection"},
+    {"connect-delay-ms", "LINK", "ConnectDelayMs", 0, 600000, "connection set-up time in ms"},
+    {"send-fails", "LINK", "SendFails", 0, 1, "1 every send fails"},
+    {"answer-cut-after", "LINK", "AnswerCutAfter", 0, 100000, "answers cut after N bytes, 0 whole"},
+};
+
+}  // namespace
+
+// A key is named by its word or by its place in device.ini ("LINK.SendFails").
+const DeviceKey* findDeviceKey(const std::string& name) {
+  for (const DeviceKey& row : kDeviceKeys)
+    if (name == row.name || name == std::string(row.section) + "." + row.key) return &row;
+  return nullptr;
+}
+
+std::string deviceKeyNames() {
+  std::string names;
+  for (const DeviceKey& row : kDeviceKeys) names += (names.empty() ? "" : ", ") + std::string(row.name);
+  return names;
+}
+
+bool deviceValueAccepted(const DeviceKey& row, const std::string& value) {
+  size_t i = !value.empty() && value[0] == '-' ? 1 : 0;
+  if (i == value.size() || value.size() > 6) return false;
+  for (size_t j = i; j < value.size(); ++j)
+    if (value[j] < '0' || value[j] > '9') return false;
+  long v = std::stol(value);
+  return v >= row.lowest && v <= row.highest;
+}
+
+}  // namespace termsdk::control

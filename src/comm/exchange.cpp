@@ -1,0 +1,44 @@
+// One request/response exchange with the host on the link, advancing the stored status of the
+// transaction in work as the request leaves.
+#include <sdk.h>
+
+#include "comm/comm.h"
+#include "record/transaction_record.h"
+#include "storage/transaction_status.h"
+#include "ui/screen.h"
+#include "trace/trace.h"
+
+namespace {
+constexpr int kAnswerWaitMs = 30000;
+}  // namespace
+
+int trxAction(const unsigned char* request, int requestLength, unsigned char* answer, int* answerLength, int mode,
+              int showMsg, int titleMessage, int connect, int disconnect) {
+  TRACE("remoteAction::showMsg[%d]_connect[%d]_disconnect[%d]", showMsg, connect, disconnect);
+  if (answerLength) *answerLength = 0;
+  if (!answer || requestLength < 0 || (!request && requestLength > 0)) return LINK_SEND_FAILED;
+  if (showMsg) {
+    showTitle(titleMessage, 0);
+    showMessageRow(28, 2, SDK_DISP_CENTER, 0);
+  }
+  if (currentTransaction.Status == TS_BUILD_REQUEST) updateTransactionStatus(TS_BUILD_REQUEST, -1, -1);
+  if (connect == 1) {
+    int r = remoteConnectX();
+    TRACE("remoteAction::remoteConnectX[%d]", r);
+    if (r < 0) return LINK_NO_CONNECTION;
+  }
+  int sent = sdkCommSendData(request, requestLength, mode);
+  TRACE("remoteAction::sdkCommSendData[%d] of %d bytes", sent, requestLength);
+  if (sent != SDK_OK) return LINK_SEND_FAILED;
+  if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
+  if (showMsg) {
+    showTitle(titleMessage, 0);
+    showMessageRow(29, 2, SDK_DISP_CENTER, 0);
+  }
+  int received = sdkCommRecvData(answer, LINK_ANSWER_SIZE, kAnswerWaitMs, 0);
+  TRACE("remoteAction::sdkCommRecvData[%d]", received);
+  if (received <= 0) return LINK_NOTHING_RECEIVED;
+  if (answerLength) *answerLength = received;
+  if (disconnect == 1) sdkCommDestoryLink();
+  return 1;
+}

@@ -1,0 +1,36 @@
+#include "menus/menu_entries.h"
+
+#include <sdk.h>
+
+#include <cstring>
+
+#include "trace/trace.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+
+namespace {
+constexpr int kMaxChoices = 6;
+}
+
+int chooseMarked(int titleMessage, const int* messages, int count, int current) {
+  if (count < 1 || count > kMaxChoices) return -1;
+  MenuItem items[kMaxChoices];
+  for (int i = 0; i < count; ++i) {
+    setMenuItem(i + 1, messages[i], 1, &items[i]);
+    if (i == current) {
+      const char* mark = i == 0 ? " * " : "  *  ";
+      if (std::strlen(items[i].text) + std::strlen(mark) < sizeof items[i].text) std::strcat(items[i].text, mark);
+    }
+  }
+  return showMenuEx(count, items, current >= 0 && current < count ? current + 1 : -1, titleMessage);
+}
+
+void menuNotice(int message, int waitMs) {
+  clearRows();
+  showMessageRow(message, 2, SDK_DISP_CENTER, waitMs);
+}
+
+int entryNotThereYet(const char* entry) {
+  TRACE("%s: not there yet", entry);
+  return -1;
+}

@@ -1,0 +1,61 @@
+// The shortcut menu: its table is built with the others (ui/menu_tables.cpp); this file runs the
+// entries. Entries whose subsystems have not landed say so in the trace and change nothing.
+#include "menus/shortcut_menu.h"
+
+#include <sdk.h>
+
+#include "comm/comm.h"
+#include "menus/supervisor_menu.h"
+#include "transaction/driver.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr int kNoticeMs = 1500;
+
+int notThereYet(const char* entry) {
+  TRACE("%s: not there yet", entry);
+  return -1;
+}
+
+// The SIM balance and recharge are not offered by this terminal's operators.
+int simCardNotice(int titleMessage) {
+  showTitle(titleMessage, 0);
+  showMessageRow(252, 2, SDK_DISP_CENTER, kNoticeMs);
+  return 0;
+}
+
+}  // namespace
+
+int shortcutSupervisorTMSconnect() { return notThereYet("shortcutSupervisorTMSconnect"); }
+int shortcutMerchantRollRequest() { return doRollRequest(); }
+int shortcutMerchantSIMcardBalance() { return simCardNotice(45); }
+int shortcutMerchantSIMcardRecharge() { return simCardNotice(46); }
+int shortcutChangeConnectionType() { return changeConnectionType(0); }
+
+int shortcutMenu() {
+  struct Entry {
+    int value;
+    int (*run)();
+    const char* name;
+  };
+  static const Entry kEntries[] = {
+      {1, shortcutSupervisorTMSconnect, "shortcutSupervisorTMSconnect"},
+      {2, shortcutMerchantRollRequest, "shortcutMerchantRollRequest"},
+      {3, shortcutMerchantSIMcardBalance, "shortcutMerchantSIMcardBalance"},
+      {4, shortcutMerchantSIMcardRecharge, "shortcutMerchantSIMcardRecharge"},
+      {5, shortcutSupervisorLogon, "shortcutSupervisorLogon"},
+      {6, shortcutChangeConnectionType, "shortcutChangeConnectionType"},
+  };
+  int choice = showMenu(SHORTCUT_MENU_COUNT, shortcutMenuItems, SHORTCUT_MENU_TITLE);
+  for (const Entry& e : kEntries) {
+    if (e.value != choice) continue;
+    int result = e.run();
+    TRACE("shortcutMenu[%d]::%s[%d]", choice, e.name, result);
+    return result;
+  }
+  TRACE("shortcutMenu[%d]", choice);
+  return choice;
+}

@@ -1,0 +1,16 @@
+// The shortcut menu of the idle screen's F7 key: a few staff actions without a password.
+#ifndef PAYTERM_MENUS_SHORTCUT_MENU_H
+#define PAYTERM_MENUS_SHORTCUT_MENU_H
+
+// Shows the shortcut table once and runs the chosen entry; its result, or the menu's when
+// cancelled.
+int shortcutMenu();
+
+int shortcutSupervisorTMSconnect();
+int shortcutMerchantRollRequest();
+int shortcutMerchantSIMcardBalance();
+int shortcutMerchantSIMcardRecharge();
+int shortcutSupervisorLogon();   // the supervisor menu's bank logon (menus/supervisor_menu.cpp)
+int shortcutChangeConnectionType();
+
+#endif

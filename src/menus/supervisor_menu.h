@@ -1,0 +1,12 @@
+// The supervisor's menu behind the supervisor password, and the logon entries of the supervisor
+// and shortcut menus.
+#ifndef PAYTERM_MENUS_SUPERVISOR_MENU_H
+#define PAYTERM_MENUS_SUPERVISOR_MENU_H
+
+int supervisorMenu();
+// Item 1: title 65, message 204, then the logon with the host.
+int supervisorMenuBankLogon();
+// The shortcut menu's logon (item 5): the same logon.
+int shortcutSupervisorLogon();
+
+#endif

@@ -1,0 +1,192 @@
+// The configuration list of the support menu: the terminal's identity and host address, the
+// factory reset, and the initial configuration that takes a fresh terminal into service (default
+// keys from the serial number, then a logon that brings the host's working keys).
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "comm/comm.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "menus/menu_entries.h"
+#include "menus/support_menu.h"
+#include "security/pinpad.h"
+#include "storage/database.h"
+#include "trace/trace.h"
+#include "transaction/driver.h"
+#include "ui/dialogs.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kTotalTitle = 344;
+constexpr int kResetTitle = 345;
+constexpr int kInitialTitle = 346;
+constexpr int kTerminalMessage = 347;
+constexpr int kMerchantMessage = 348;
+constexpr int kIdentityLockedMessage = 349;
+constexpr int kAddressMessage = 175;
+constexpr int kPortMessage = 176;
+constexpr int kResetConfirmMessage = 350;
+constexpr int kWaitMessage = 204;
+constexpr int kConfiguringMessage = 64;
+constexpr int kLinkMessage = 70;
+constexpr int kConfiguredMessage = 19;
+constexpr int kDoneMessage = 61;
+constexpr int kFailedMessage = 62;
+constexpr int kCancelledMessage = 60;
+constexpr int kInputRow = 4;
+constexpr int kShortMs = 1000;
+constexpr int kNoticeMs = 3000;
+constexpr int kConfirmMs = 30000;
+
+void prompt(int title, int message) {
+  sdkDispClearScreen();
+  showTitle(title, 0);
+  showMessageRow(message, 2, SDK_DISP_CENTER, 0);
+}
+
+void writeSetting(const char* section, const char* key, const char* value) {
+  int result = updateSettingKeyValue(section, key, value);
+  TRACE("[%s] %s written [%d]", section, key, result);
+}
+
+// Configures GPRS with the address and port in setting and brings the link up once: true when it
+// came up.
+bool gprsLinkComesUp() {
+  int setup = gprsSetup();
+  connectionWanted.store(1);
+  int link = setup == 1 ? remoteConnectXSmax(kTotalTitle, kWaitMessage) : setup;
+  remoteDisconnectX();
+  TRACE("GPRS link: gprsSetup[%d] link[%d]", setup, link);
+  return link == 1;
+}
+
+}  // namespace
+
+int supportTELMTotalConfiguration() {
+  char terminal[16] = {0};
+  char merchant[16] = {0};
+  std::snprintf(terminal, sizeof terminal, "%.8s", config.TerminalNo);
+  std::snprintf(merchant, sizeof merchant, "%.15s", config.MerchantNo);
+
+  prompt(kTotalTitle, kTerminalMessage);
+  if (getNumbers(kInputRow, 4, 8, DIALOG_TIMEOUT_MS, terminal, 1) != 0) {
+    menuNotice(kCancelledMessage, kShortMs);
+    return -1;
+  }
+  prompt(kTotalTitle, kMerchantMessage);
+  if (getNumbers(kInputRow, 4, 15, DIALOG_TIMEOUT_MS, merchant, 1) != 0) {
+    menuNotice(kCancelledMessage, kShortMs);
+    return -1;
+  }
+  // A terminal in service keeps its identity: only the factory reset frees it.
+  if (config.TerminalNo[0] && config.MerchantNo[0] &&
+      (std::strcmp(terminal, config.TerminalNo) != 0 || std::strcmp(merchant, config.MerchantNo) != 0)) {
+    TRACE("supportTELMTotalConfiguration: identity already set, change refused");
+    menuNotice(kIdentityLockedMessage, kNoticeMs);
+    return -1;
+  }
+
+  char oldAddress[sizeof setting.GprsIp];
+  char oldPort[sizeof setting.GprsPort];
+  std::snprintf(oldAddress, sizeof oldAddress, "%s", setting.GprsIp);
+  std::snprintf(oldPort, sizeof oldPort, "%s", setting.GprsPort);
+  prompt(kTotalTitle, kAddressMessage);
+  char address[EDIT_TEXT_SIZE] = {0};
+  if (editIpAddress(kInputRow, setting.GprsIp, address) != 0) {
+    menuNotice(kCancelledMessage, kShortMs);
+    return -1;
+  }
+  prompt(kTotalTitle, kPortMessage);
+  char port[8] = {0};
+  std::snprintf(port, sizeof port, "%s", setting.GprsPort);
+  if (getNumbers(kInputRow, 4, 5, DIALOG_TIMEOUT_MS, port, 0) != 0) {
+    menuNotice(kCancelledMessage, kShortMs);
+    return -1;
+  }
+
+  if (std::strcmp(address, oldAddress) != 0 || std::strcmp(port, oldPort) != 0) {
+    writeSetting("GPRS", "GprsIp", address);
+    writeSetting("GPRS", "GprsPort", port);
+    std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", address);
+    std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", port);
+    if (!gprsLinkComesUp()) {
+      writeSetting("GPRS", "GprsIp", oldAddress);
+      writeSetting("GPRS", "GprsPort", oldPort);
+      std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", oldAddress);
+      std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", oldPort);
+      gprsSetup();
+      menuNotice(kFailedMessage, kNoticeMs);
+    }
+  }
+
+  setField(config.TerminalNo, terminal);
+  setField(config.MerchantNo, merchant);
+  int saved = updateConfig();
+  TRACE("supportTELMTotalConfiguration: TerminalNo[%s] MerchantNo[%s] saved[%d]", config.TerminalNo,
+        config.MerchantNo, saved);
+  menuNotice(kDoneMessage, kNoticeMs);
+  return saved;
+}
+
+int supportTELMdefualtConfiguration() {
+  sdkDispClearScreen();
+  showTitle(kResetTitle, 0);
+  drawKeyHintBar();
+  showMessageRow(kResetConfirmMessage, 2, SDK_DISP_CENTER, 0);
+  if (waitForConfirm(kConfirmMs) != 0) {
+    menuNotice(kCancelledMessage, kShortMs);
+    return -1;
+  }
+  menuNotice(kWaitMessage, 0);
+  replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "30716");
+  replaceIniKeyValue(FILE_SETTING, "MISC", "SupervisorPass", "48263");
+  writeSetting("MISC", "SupportUserLock", "0");
+  writeSetting("MISC", "SupportUserFailedTimes", "0");
+  char address[64] = {0};
+  char port[16] = {0};
+  getIniKeyValue(FILE_SETTING, "MISC", "DefualtIp", address, sizeof address);
+  getIniKeyValue(FILE_SETTING, "MISC", "DefualtPort", port, sizeof port);
+  writeSetting("GPRS", "NetAddress", address);
+  writeSetting("GPRS", "NetPort", port);
+  int deleted = deleteAllTransactions();
+  int keys = clearKeys(0);
+  readSettingFile();
+  TRACE("supportTELMdefualtConfiguration: transactions deleted[%d] keys cleared[%d]", deleted, keys);
+  menuNotice(kDoneMessage, kNoticeMs);
+  return 0;
+}
+
+int ConfigurationInitial() {
+  sdkDispClearScreen();
+  showTitle(kInitialTitle, 0);
+  showMessageRow(kWaitMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+  if (config.TerminalNo[0] == '\0' || config.MerchantNo[0] == '\0') {
+    TRACE("ConfigurationInitial: terminal or merchant number missing");
+    return -1;
+  }
+  menuNotice(kConfiguringMessage, kNoticeMs);
+  int result = injectMasterKeyFormulla();
+  TRACE("ConfigurationInitial: injectMasterKeyFormulla[%d]", result);
+  if (result == SDK_OK) {
+    connectionWanted.store(1);
+    int link = remoteConnectXSmax(kInitialTitle, kLinkMessage);
+    result = doTransaction(TT_LOGON);
+    remoteDisconnectX();
+    TRACE("ConfigurationInitial: link[%d] logon[%d] checkForceLogon[%d]", link, result, checkForceLogon());
+  }
+  if (result == 0) {
+    menuNotice(kConfiguredMessage, 0);
+    TRACE("printConfigTicket: not there yet");
+  } else if (result < -2) {
+    menuNotice(kFailedMessage, kNoticeMs);
+  } else {
+    char description[MESSAGE_DESCRIPTION_SIZE] = {0};
+    getResponseCodeDescription(result, description);
+    clearRows();
+    showTextRow(description, 2, SDK_DISP_CENTER, kNoticeMs);
+  }
+  return result;
+}

@@ -1,0 +1,76 @@
+// The support menu and its configuration list.
+#include "menus/support_menu.h"
+
+#include <sdk.h>
+
+#include "menus/menu_entries.h"
+#include "security/passwords.h"
+#include "trace/trace.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr int kConfigurationTitle = 87;
+
+struct Entry {
+  int value;
+  int (*run)();
+  const char* name;
+};
+
+int tmsCommunication() { return entryNotThereYet("supportMenuTmsCommunication"); }
+int registerSimCard() { return entryNotThereYet("supportMenuRegisterSimCard"); }
+int systemTime() { return entryNotThereYet("supportMenuSystemTime"); }
+int manageReceipt() { return entryNotThereYet("supportMenuManageReceipt"); }
+int resetPassword() { return entryNotThereYet("supportMenuResetPassword"); }
+int kcvTicket() { return entryNotThereYet("printKcvTicket"); }
+
+const Entry kSupportEntries[] = {
+    {1, supportMenuBankCommunication, "supportMenuBankCommunication"},
+    {2, tmsCommunication, "supportMenuTmsCommunication"},
+    {3, supportMenuConfiguration, "supportMenuConfiguration"},
+    {4, registerSimCard, "supportMenuRegisterSimCard"},
+    {5, systemTime, "supportMenuSystemTime"},
+    {6, manageReceipt, "supportMenuManageReceipt"},
+    {7, resetPassword, "supportMenuResetPassword"},
+    {8, resetPassword, "supportMenuResetPassword"},
+};
+
+const Entry kConfigurationEntries[] = {
+    {1, supportTELMTotalConfiguration, "supportTELMTotalConfiguration"},
+    {2, kcvTicket, "printKcvTicket"},
+    {3, supportTELMdefualtConfiguration, "supportTELMdefualtConfiguration"},
+    {4, ConfigurationInitial, "ConfigurationInitial"},
+};
+const int kConfigurationMessages[] = {344, 298, 345, 346};
+
+template <size_t N>
+int run(const Entry (&entries)[N], int choice) {
+  for (const Entry& e : entries) {
+    if (e.value != choice) continue;
+    int result = e.run();
+    TRACE("support entry %d %s[%d]", choice, e.name, result);
+    return result;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int supportMenu() {
+  int guard = checkSupportPassword();
+  if (guard != 0) return guard;
+  for (;;) {
+    int choice = showMenu(SUPPORT_MENU_COUNT, supportMenuItems, SUPPORT_MENU_TITLE);
+    if (choice < 0) return choice;
+    run(kSupportEntries, choice);
+  }
+}
+
+int supportMenuConfiguration() {
+  MenuItem items[4];
+  for (int i = 0; i < 4; ++i) setMenuItem(i + 1, kConfigurationMessages[i], 1, &items[i]);
+  int choice = showMenu(4, items, kConfigurationTitle);
+  if (choice < 0) return choice;
+  return run(kConfigurationEntries, choice);
+}

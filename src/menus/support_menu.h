@@ -1,0 +1,22 @@
+// The support staff's menu (F1, 3) behind the support password and its lockout: the host link,
+// the configuration list (terminal identity, factory reset, initial configuration with key
+// injection and logon), and the entries built elsewhere.
+#ifndef PAYTERM_MENUS_SUPPORT_MENU_H
+#define PAYTERM_MENUS_SUPPORT_MENU_H
+
+// The guard, then the table until it is left; returns the guard's refusal or the menu's negative
+// result.
+int supportMenu();
+
+// Item 1: link kind, APN, server address and port, SSL, NII, then the link brought up.
+int supportMenuBankCommunication();
+// Item 3: the configuration list (title 87).
+int supportMenuConfiguration();
+// 344: terminal and merchant numbers, GPRS address and port.
+int supportTELMTotalConfiguration();
+// 345: passwords, lock, host address, transactions and keys back to the factory state.
+int supportTELMdefualtConfiguration();
+// 346: key injection, link, logon. -1 without the terminal and merchant numbers.
+int ConfigurationInitial();
+
+#endif

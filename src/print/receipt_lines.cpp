@@ -1,0 +1,52 @@
+#include "print/receipt_lines.h"
+
+#include <sdk.h>
+
+#include "core/settings.h"
+#include "core/version.h"
+#include "print/layout.h"
+#include "print/print_text.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
+#include "ui/issuers.h"
+
+namespace receipt {
+namespace {
+
+using printtext::localized;
+using printtext::ui;
+using printtext::whole;
+
+// An empty identity number prints as zeros of its width.
+std::string orZeros(const std::string& value, size_t width) { return value.empty() ? std::string(width, '0') : value; }
+
+void printJustified(const std::string& label, const std::string& value, unsigned int font) {
+  sdkPrintStrJustified(label.c_str(), value.c_str(), font, startAlignment(), 0, printSpacing);
+}
+
+}  // namespace
+
+std::string maskedCard(const TransactionRecord& t) {
+  return printtext::part(t.PAN, 0, 6) + "***" + printtext::part(t.PAN, 12, 4);
+}
+
+std::string maskedPhone(const TransactionRecord& t) {
+  return printtext::part(t.CellphonNumber, 0, 4) + "***" + printtext::part(t.CellphonNumber, 7, 4);
+}
+
+void printIdentityLines(const TransactionRecord& t) {
+  printDateTimeEx(whole(t.DateTime).c_str());
+  printJustified(ui(39) + "-" + ui(33),
+                 localized(orZeros(whole(config.TerminalNo), 8)) + "-" + localized(orZeros(whole(config.MerchantNo), 8)),
+                 bodyFont);
+  std::string cardLabel = ui(133);
+  const int bank = issuerBankMessage(whole(t.PAN).c_str());
+  if (bank >= 0) cardLabel += " " + ui(bank);
+  printJustified(cardLabel, localized(maskedCard(t)), bodyFont);
+}
+
+void printSerialLine() {
+  printJustified(localized(whole(setting.SerialNo)), localized(appVersionId), bodyFont);
+}
+
+}  // namespace receipt

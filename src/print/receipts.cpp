@@ -1,0 +1,126 @@
+// Transaction receipts: the layout by processing code, one copy at a time, with one retry after
+// the printer check when printing failed.
+#include <sdk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/messages.h"
+#include "print/layout.h"
+#include "print/print.h"
+#include "print/print_text.h"
+#include "print/receipt_lines.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
+
+namespace {
+
+using printtext::localized;
+using printtext::ui;
+using printtext::whole;
+
+enum class Layout { Balance, Purchase, BillPayment, Voucher, Topup };
+
+struct LayoutRow {
+  const char* processCode;
+  Layout layout;
+  int reprintKind;
+};
+
+const LayoutRow kLayouts[] = {
+    {PROCESS_CODE_BALANCE, Layout::Balance, 3},     {PROCESS_CODE_PURCHASE, Layout::Purchase, 4},
+    {PROCESS_CODE_BILL_PAYMENT, Layout::BillPayment, 5}, {PROCESS_CODE_VOUCHER, Layout::Voucher, 6},
+    {PROCESS_CODE_TOPUP, Layout::Topup, 7},
+};
+
+const LayoutRow* layoutFor(const TransactionRecord& t) {
+  const std::string code = whole(t.ProcessCode);
+  for (const LayoutRow& row : kLayouts)
+    if (code == row.processCode) return &row;
+  return nullptr;
+}
+
+void printJustified(const std::string& label, const std::string& value, unsigned int font) {
+  sdkPrintStrJustified(label.c_str(), value.c_str(), font, startAlignment(), 0, printSpacing);
+}
+
+// The lines of an approved transaction.
+void printApprovedLines(const TransactionRecord& t, Layout layout, int copy) {
+  switch (layout) {
+    case Layout::Balance:
+      printAmountLine(0, whole(t.Balance).c_str(), amountFont, printSpacing);
+      printAmountLine(208, whole(t.BalanceAvailable).c_str(), bodyFont, printSpacing);
+      return;
+    case Layout::Purchase:
+      if (printtext::blank(whole(t.PriceWithDiscount))) {
+        printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      } else {
+        printAmountLine(180, whole(t.Price).c_str(), bodyFont, printSpacing);
+        printAmountLine(0, whole(t.PriceWithDiscount).c_str(), amountFont, printSpacing);
+      }
+      return;
+    case Layout::BillPayment:
+      printJustified(ui(267), localized(whole(t.BillId) + "-" + whole(t.PaymentId)), bodyFont);
+      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      return;
+    case Layout::Voucher:
+      printVoucherDesc(whole(t.BillId).c_str(), whole(t.PaymentId).c_str(), copy, t.companyId,
+                       whole(t.companyName).c_str());
+      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      return;
+    case Layout::Topup:
+      printJustified(whole(t.companyName), localized(receipt::maskedPhone(t)), bodyFont);
+      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      return;
+  }
+}
+
+int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int copy) {
+  if (isPrinterOk() != 0) return -1;
+  const Layout layout = row.layout;
+  const bool withCompany = layout == Layout::BillPayment || layout == Layout::Voucher || layout == Layout::Topup;
+  printTicketType(kind == -1 ? row.reprintKind : kind, withCompany ? whole(t.companyName).c_str() : "", 0, copy);
+  receipt::printIdentityLines(t);
+  if (layout == Layout::Purchase && !whole(t.PurchaseId).empty())
+    printJustified(ui(206), localized(whole(t.PurchaseId)), bodyFont);
+  if (!whole(t.StanNo).empty()) {
+    const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
+    printJustified(ui(79) + "-" + ui(12), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
+  } else {
+    printJustified(ui(79), "", bodyFont);
+  }
+  const int responseCode = std::atoi(whole(t.ResponseCode).c_str());
+  if (responseCode != 0) printResponseCodeLine(responseCode, 1);
+  else printApprovedLines(t, layout, copy);
+  receipt::printSerialLine();
+  if (layout == Layout::Purchase && copy == PRINT_COPY_MERCHANT)
+    sdkPrintStr(ui(207).c_str(), bodyFont, 0, 0, 10);
+  const bool shortEnd = layout == Layout::Purchase || layout == Layout::Balance;
+  return printTicketEnd(shortEnd ? 1 : 10);
+}
+
+}  // namespace
+
+int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy) {
+  if (!transaction) return -1;
+  const LayoutRow* row = layoutFor(*transaction);
+  if (!row) {
+    TRACE("no receipt for processing code [%s]", whole(transaction->ProcessCode).c_str());
+    return 0;
+  }
+  TRACE("receipt kind %d copy %d", kind, copy);
+  int result = printLayout(*transaction, *row, kind, copy);
+  if (result >= 0) return result;
+  TRACE("receipt not printed (%d): checking the printer for one retry", result);
+  if (isPrinterOk() != 0) return -1;
+  return printLayout(*transaction, *row, kind, copy);
+}
+
+void printVoucherDesc(const char* serial, const char* pin, int copy, int companyId, const char* companyName) {
+  printJustified(ui(135), localized(serial ? serial : ""), bodyFont);
+  if (copy != PRINT_COPY_CUSTOMER) return;
+  printJustified(ui(136), localized(pin ? pin : ""), emphasisFont);
+  int instruction = companyId == 9912 ? 268 : companyId == 9935 ? 269 : companyId == 9920 ? 270 : -1;
+  printJustified(companyName ? companyName : "", instruction >= 0 ? ui(instruction) : "", bodyFont);
+}

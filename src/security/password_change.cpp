@@ -1,0 +1,102 @@
+// Changing the merchant and the supervisor password: asked twice, written to setting.ini only when
+// both entries agree.
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/settings.h"
+#include "security/passwords.h"
+#include "security/wipe.h"
+#include "trace/trace.h"
+#include "ui/dialogs.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kChangeTitle = 96;
+constexpr int kSupervisorChangeTitle = 201;
+constexpr int kIntroMessage = 98;
+constexpr int kNewPasswordMessage = 99;
+constexpr int kRepeatMessage = 100;
+constexpr int kSecondCancelledMessage = 101;
+constexpr int kDifferMessage = 102;
+constexpr int kCancelledMessage = 60;
+constexpr int kDoneMessage = 61;
+constexpr int kNoticeWaitMs = 1500;
+constexpr int kPasswordRow = 4;
+
+struct PasswordKind {
+  const char* key;       // MISC key of setting.ini
+  char* field;           // its copy in setting
+  size_t fieldSize;
+  int title;
+  bool intro;            // message 98 before the first prompt
+  bool retitleOnError;   // a failure clears the screen and shows title 96 first
+  const char* name;
+};
+
+void showFailure(const PasswordKind& kind, int message) {
+  if (kind.retitleOnError) {
+    sdkDispClearScreen();
+    showTitle(kChangeTitle, 0);
+  }
+  showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+}
+
+int changePassword(const PasswordKind& kind) {
+  char first[PASSWORD_MAX_LENGTH + 1] = {0};
+  char second[PASSWORD_MAX_LENGTH + 1] = {0};
+  int length = 0;
+  int result;
+
+  sdkDispClearScreen();
+  showTitle(kind.title, 0);
+  if (kind.intro) showMessageRow(kIntroMessage, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(kNewPasswordMessage, 2, SDK_DISP_CENTER, 0);
+  if (getPass(kPasswordRow, PASSWORD_MIN_LENGTH, PASSWORD_MAX_LENGTH, DIALOG_TIMEOUT_MS, first, &length) != 1) {
+    showFailure(kind, kCancelledMessage);
+    result = -3;
+  } else {
+    clearRows();
+    showMessageRow(kRepeatMessage, 2, SDK_DISP_CENTER, 0);
+    if (getPass(kPasswordRow, PASSWORD_MIN_LENGTH, PASSWORD_MAX_LENGTH, DIALOG_TIMEOUT_MS, second, &length) != 1) {
+      showFailure(kind, kSecondCancelledMessage);
+      result = -4;
+    } else {
+      TRACE("newPass[%s] ============ newPassRe[%s]", "****", "****");
+      if (std::strcmp(first, second) != 0) {
+        showFailure(kind, kDifferMessage);
+        result = -5;
+      } else {
+        TRACE("Update %s Password ...\r\n", kind.name);
+        result = replaceIniKeyValue(FILE_SETTING, "MISC", kind.key, first);
+        trimPassword(first);
+        std::snprintf(kind.field, kind.fieldSize, "%s", first);
+        clearRows();
+        showMessageRow(kDoneMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+      }
+    }
+  }
+  security::wipe(first, sizeof first);
+  security::wipe(second, sizeof second);
+  return result;
+}
+
+}  // namespace
+
+int merchantChangePass() {
+  const PasswordKind kind{"MerchantPass", setting.MerchantPass, sizeof setting.MerchantPass, kChangeTitle, true,
+                          false, "Merchant"};
+  int result = changePassword(kind);
+  TRACE("+++++ merchantChangePass[%d] +++++", result);
+  return result;
+}
+
+int supervisorMenuChangePass() {
+  const PasswordKind kind{"SupervisorPass", setting.SupervisorPass, sizeof setting.SupervisorPass,
+                          kSupervisorChangeTitle, false, true, "Supervisor"};
+  int result = changePassword(kind);
+  TRACE("+++++ supervisorMenuChangePass[%d] +++++", result);
+  return result;
+}

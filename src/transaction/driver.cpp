@@ -1,0 +1,288 @@
+// doTransaction: the wait for the link, the PIN block, the request of each type, the stored row,
+// the exchange and what the answer (or its absence) does to the row.
+#include "transaction/driver.h"
+
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "comm/comm.h"
+#include "core/settings.h"
+#include "core/version.h"
+#include "host/host_messages.h"
+#include "host/private_data.h"
+#include "print/print.h"
+#include "security/pinpad.h"
+#include "storage/database.h"
+#include "storage/transaction_status.h"
+#include "trace/trace.h"
+#include "transaction/answer_check.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kWaitMessage = 204;
+constexpr int kNoLinkMessage = 17;
+constexpr int kPinFailedMessage = 280;
+constexpr int kNoticeMs = 1500;
+constexpr int kPollMs = 1000;
+
+// What goes into PrivateData before the request is built.
+enum class PrivateData { None, Version, Bill, Voucher, Topup };
+
+// The request each type sends and the parser that reads its answer.
+struct Preparation {
+  int type;
+  PrivateData privateData;
+  int (*build)(unsigned char*, int);
+  int (*parse)(const unsigned char*, int);
+  bool financial;        // a new row, a reverse ticket when no usable answer came
+  bool reversalOwed;     // without a usable answer the reversal is sent at once
+};
+
+const Preparation kPreparations[] = {
+    {TT_PURCHASE, PrivateData::Version, getPurchaseTransaction, parsePurchaseTransaction, true, true},
+    {TT_PURCHASE_ID, PrivateData::Version, getPurchaseTransaction, parsePurchaseTransaction, true, true},
+    {TT_BALANCE, PrivateData::Version, getBalanceTransaction, parseBalanceTransaction, false, false},
+    {TT_BILL_PAYMENT, PrivateData::Bill, getPurchaseTransaction, parseBillPaymentTransaction, true, true},
+    {TT_VOUCHER, PrivateData::Voucher, getVoucherTransaction, parseVoucherTransaction, true, true},
+    {TT_TOPUP, PrivateData::Topup, getTopupTransaction, parseTopupTransaction, true, false},
+    {TT_APPROVE, PrivateData::None, getApproveTransaction, parseApproveTransaction, false, false},
+    {TT_REVERSE, PrivateData::None, getReverseTransaction, parseReverseTransaction, false, false},
+    {TT_LOGON, PrivateData::None, getLogonTransaction, parseLogonTransaction, false, false},
+    {TT_CONFIG, PrivateData::Version, getConfigTransaction, parseConfigTransaction, false, false},
+};
+
+// Advice and reversal answers with these codes leave the row due: recovery sends them again.
+const int kRetryCodes[] = {80, 84, 90, 91, 93, 97};
+
+const Preparation* preparationOf(int type) {
+  for (const Preparation& p : kPreparations)
+    if (p.type == type) return &p;
+  return nullptr;
+}
+
+bool isRetryCode(int code) {
+  for (int c : kRetryCodes)
+    if (c == code) return true;
+  return false;
+}
+
+void notice(int message) {
+  clearRows();
+  showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
+}
+
+void writeIncomplete(int value) {
+  setting.IncompleteTransaction = value;
+  char text[4];
+  std::snprintf(text, sizeof text, "%d", value);
+  int result = updateSettingKeyValue("MISC", "IncompleteTransaction", text);
+  TRACE("IncompleteTransaction[%d] written[%d]", value, result);
+}
+
+// Polls the link the background thread is bringing up: true when it is up.
+bool waitForLink() {
+  unsigned int timer = sdkTimerGetId();
+  while (connectionStatus.load() == 1) {
+    sdkmSleep(kPollMs);
+    if (setting.HostConnectionType != HOST_LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
+      connectionStatus.store(0);
+      break;
+    }
+  }
+  return connectionStatus.load() == 2;
+}
+
+// The second wait, after the request was made: up to 30 s for the link to be up.
+bool waitForLinkAgain() {
+  unsigned int timer = sdkTimerGetId();
+  while (connectionStatus.load() != 2) {
+    if (sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
+      connectionStatus.store(0);
+      return false;
+    }
+    sdkmSleep(kPollMs);
+  }
+  return true;
+}
+
+// The elements of field 48. False when they do not fit: then nothing is sent.
+bool fillPrivateData(PrivateData kind) {
+  TransactionRecord& t = currentTransaction;
+  std::memset(t.PrivateData, 0, sizeof t.PrivateData);
+  int result = 0;
+  switch (kind) {
+    case PrivateData::None: return true;
+    case PrivateData::Version: result = setVersionBit48(appVersionId, t.PrivateData, sizeof t.PrivateData); break;
+    case PrivateData::Bill:
+      result = setBillBit48(t.BillId, t.PaymentId, appVersionId, t.PrivateData, sizeof t.PrivateData);
+      break;
+    case PrivateData::Voucher:
+      result = setVoucherBit48(t.voucherCode, appVersionId, t.PrivateData, sizeof t.PrivateData);
+      break;
+    case PrivateData::Topup:
+      result = setTopupBit48(t.voucherCode, t.CellphonNumber, appVersionId, t.PrivateData, sizeof t.PrivateData);
+      break;
+  }
+  return result == 0;
+}
+
+void reverseTicket() {
+  TransactionRecord copy = currentTransaction;
+  int result = printReverseTicket(&copy);
+  TRACE("printReverseTicket ProcessCode[%s] result[%d]", copy.ProcessCode, result);
+}
+
+// No usable answer to a financial request: the ticket tells the customer, the row says a reversal
+// is owed before the reversal leaves, so that a cut here still ends in a reversal. A top-up is
+// never reversed; when nothing came back at all its row is closed at once.
+void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
+  reverseTicket();
+  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 4 -> 40, or 3 -> 40
+  if (!p.reversalOwed) {
+    if (nothingCame) updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
+    return;
+  }
+  int reversal = doTransaction(TT_REVERSE);
+  TRACE("immediate reversal result[%d] Status[%d]", reversal, currentTransaction.Status);
+}
+
+int exchangeFailed(const Preparation& p, int exchange) {
+  if (exchange == DRIVER_NO_LINK) {
+    if (p.financial) {
+      currentTransaction.Status = TS_STATUS_103;
+      updateTransaction();
+    }
+    return DRIVER_NO_LINK;
+  }
+  int r = exchange - DRIVER_EXCHANGE_OFFSET;
+  if (!p.financial) return r;
+  TRACE("no answer: exchange[%d] type[%d] Status[%d]", exchange, p.type, currentTransaction.Status);
+  if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
+  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 12 -> 4
+  if (p.reversalOwed) writeIncomplete(2);
+  settleWithoutAnswer(p, true);
+  return r;
+}
+
+int parseChecked(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
+                 int answerLength) {
+  AnswerFault fault = checkAnswer(request, requestLength, answer, answerLength);
+  if (fault != ANSWER_USABLE) {
+    TRACE("answer of type %d refused (%s): treated as no usable answer", p.type, answerFaultName(fault));
+    currentTransaction.ResponseCode[0] = '\0';
+    return DRIVER_NO_RESPONSE_CODE;
+  }
+  return p.parse(answer, answerLength);
+}
+
+int answered(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
+             int answerLength) {
+  if (p.financial) {
+    updateTransactionStatus(currentTransaction.Status, 1, -1);   // 12 -> 3
+    int parsed = parseChecked(p, request, requestLength, answer, answerLength);
+    if (parsed >= 0) {
+      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, -1, parsed);   // 30 or 35
+      writeIncomplete(1);
+      return parsed;
+    }
+    if (p.reversalOwed) writeIncomplete(2);
+    settleWithoutAnswer(p, false);
+    return parsed;
+  }
+  int parsed = parseChecked(p, request, requestLength, answer, answerLength);
+  if (p.type == TT_APPROVE || p.type == TT_REVERSE) {
+    // An answer without a usable code settles nothing: the row stays due like a retry code.
+    if (parsed < 0 || isRetryCode(parsed)) {
+      TRACE("%s answered [%d]: the row stays due at Status[%d]", p.type == TT_APPROVE ? "advice" : "reversal", parsed,
+            currentTransaction.Status);
+      return parsed;
+    }
+    updateTransactionStatus(currentTransaction.Status, -1, -1);   // 31 -> 100, 40 -> 110
+    writeIncomplete(0);
+  }
+  return parsed;
+}
+
+}  // namespace
+
+int doTransaction(int type) {
+  const Preparation* p = preparationOf(type);
+  const TransactionTypeInfo* info = transactionTypeInfo(type);
+  TRACE("doTransaction type[%d] %s", type, info ? info->name : "unknown");
+
+  showMessageRow(kWaitMessage, 1, SDK_DISP_CENTER, 0);
+  if (!waitForLink()) {
+    connectionStatus.store(0);
+    notice(kNoLinkMessage);
+    TRACE("doTransaction: the link is not up");
+    return DRIVER_NO_LINK;
+  }
+  // Advices and reversals carry no PIN block, and after a restart their PIN is gone: asking for a
+  // block there would keep a due row from ever being settled.
+  if (type != TT_LOGON && type != TT_CONFIG && type != TT_APPROVE && type != TT_REVERSE) {
+    TransactionRecord& t = currentTransaction;
+    int result = getPinBlock(t.PAN, static_cast<int>(strnlen(t.PAN, sizeof t.PAN)), t.PIN, t.PinBlock);
+    if (result != SDK_OK) {
+      notice(kPinFailedMessage);
+      TRACE("doTransaction: PIN block failed [%d]", result);
+      return DRIVER_PIN_FAILED;
+    }
+  }
+
+  clearRows();
+  if (info) showTitle(info->titleMessage, 0);
+  unsigned char request[HOST_BUFFER_SIZE] = {0};
+  unsigned char answer[HOST_BUFFER_SIZE] = {0};
+  int requestLength = 0;
+  if (p) {
+    if (info && info->mti) setField(currentTransaction.MTI, info->mti);
+    if (info && info->processCode) setField(currentTransaction.ProcessCode, info->processCode);
+    if (!fillPrivateData(p->privateData)) {
+      notice(kNoLinkMessage);
+      TRACE("doTransaction: private data does not fit; nothing is sent");
+      return DRIVER_NO_LINK;
+    }
+    if (info && info->mti) currentTransaction.Status = TS_BUILD_REQUEST;
+    requestLength = p->build(request, sizeof request);
+    if (p->financial) {
+      // Built first so that the stored row already holds the STAN and the time a reversal names.
+      if (requestLength <= 0) {
+        notice(kNoLinkMessage);
+        TRACE("doTransaction: no request could be built; nothing is sent");
+        return DRIVER_NO_LINK;
+      }
+      if (insertTransaction() != SDK_DB_OK) {
+        notice(kNoLinkMessage);
+        TRACE("doTransaction: the row could not be stored; nothing is sent");
+        return DRIVER_NO_LINK;
+      }
+    } else if (type == TT_BALANCE) {
+      // A balance has no row: its status steps must not land on another transaction's row.
+      currentTransaction.ID = 0;
+    }
+  }
+
+  // The link may have gone while the request was made: a financial row must not stay behind for
+  // a request that never left.
+  if (!waitForLinkAgain()) {
+    if (p && p->financial) {
+      int deleted = deleteLastTransaction();
+      TRACE("doTransaction: link lost before sending; row deleted[%d]", deleted);
+    }
+    notice(kNoLinkMessage);
+    return DRIVER_NO_LINK;
+  }
+
+  int answerLength = 0;
+  int exchange = trxAction(request, requestLength, answer, &answerLength, 1, 1, info ? info->titleMessage : 0, 0, 0);
+  TRACE("doTransaction: trxAction[%d] answerLength[%d]", exchange, answerLength);
+  if (!p) return exchange < 1 ? exchange - DRIVER_EXCHANGE_OFFSET : 0;
+  if (exchange < 1) return exchangeFailed(*p, exchange);
+  if (answerLength < 0 || answerLength > static_cast<int>(sizeof answer)) answerLength = 0;
+  int result = answered(*p, request, requestLength, answer, answerLength);
+  TRACE("doTransaction type[%d] result[%d] Status[%d]", type, result, currentTransaction.Status);
+  return result;
+}

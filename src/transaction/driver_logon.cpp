@@ -1,0 +1,102 @@
+// The logon in the foreground (new working keys from the host) and the paper-roll request.
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "comm/comm.h"
+#include "comm/sim_registration.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "host/host_messages.h"
+#include "trace/trace.h"
+#include "transaction/driver.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kHostLinkGprs = 0;
+constexpr int kSimMissingMessage = 271;
+constexpr int kSimRefusedMessage = 323;
+constexpr int kSimTitle = 306;
+constexpr int kLogonTitle = 70;
+constexpr int kWaitMessage = 204;
+constexpr int kDoneMessage = 61;
+constexpr int kFailedMessage = 62;
+constexpr int kRollTitle = 44;
+constexpr int kNoticeMs = 1500;
+constexpr int kLogonResultMs = 6000;
+constexpr int kSimIdTimeoutMs = 8000;
+constexpr int kSimRegistrationRefused = -2800;
+constexpr int kNoSimIdentifier = -111;
+
+void simNotice(int message) {
+  sdkDispClearScreen();
+  showTitle(kSimTitle, 0);
+  showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
+}
+
+}  // namespace
+
+int doLogon() {
+  if (setting.HostConnectionType == kHostLinkGprs) {
+    char simId[64] = {0};
+    int read = sdkCommGetSimID(simId, kSimIdTimeoutMs);
+    simId[19] = '\0';
+    if (read <= 0 || simId[0] == '\0') {
+      clearRows();
+      showMessageRow(kSimMissingMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+      TRACE("doLogon: no SIM identifier [%d]", read);
+      return DRIVER_PIN_FAILED;
+    }
+    int registration = checkSimCardRegistration();
+    if (registration == kNoSimIdentifier) {
+      simNotice(kSimMissingMessage);
+      return kNoSimIdentifier;
+    }
+    if (registration != 0) {
+      simNotice(kSimRefusedMessage);
+      TRACE("doLogon: SIM registration refused [%d]", registration);
+      return kSimRegistrationRefused;
+    }
+  }
+
+  connectionWanted.store(1);
+  int link = remoteConnectXSmax(kLogonTitle, kWaitMessage);
+  if (link == kSimRegistrationRefused) {
+    simNotice(kSimRefusedMessage);
+    return link;
+  }
+  int result = doTransaction(TT_LOGON);
+  remoteDisconnectX();
+  TRACE("doLogon: link[%d] logon[%d]", link, result);
+
+  char text[MESSAGE_DESCRIPTION_SIZE] = {0};
+  if (result == 0) {
+    TRACE("printConfigTicket: not there yet");
+    getUiMessage(kDoneMessage, text);
+  } else {
+    char description[MESSAGE_TEXT_SIZE] = {0};
+    if (result >= 1 && result <= 99) getRcMessage(result, description);
+    if (description[0] == '\0') getUiMessage(kFailedMessage, description);
+    std::snprintf(text, sizeof text, "%s - %d", description, result);
+    for (int i = 0; i < 3; ++i) sdkSysBeep(1);
+  }
+  clearRows();
+  showTextRow(text, 2, SDK_DISP_CENTER, kLogonResultMs);
+  return result;
+}
+
+int doRollRequest() {
+  clearRows();
+  unsigned char request[HOST_BUFFER_SIZE] = {0};
+  unsigned char answer[HOST_BUFFER_SIZE] = {0};
+  int requestLength = getRollRequestTransaction(request, sizeof request);
+  int answerLength = 0;
+  int result = trxAction(request, requestLength, answer, &answerLength, 0, 1, kRollTitle, 1, 1);
+  if (result > 0) result = parseRollRequestTransaction(answer, answerLength);
+  TRACE("doRollRequest result[%d]", result);
+  clearRows();
+  showMessageRow(result == 0 ? kDoneMessage : kFailedMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+  return result;
+}

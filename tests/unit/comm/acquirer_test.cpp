@@ -1,0 +1,93 @@
+// The link against the real acquirer simulator: a logon built by the terminal's own dialect goes
+// out through the exchange and its answer comes back whole, MAC and working keys accepted.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/telm.h"
+#include "link_fixture.h"
+#include "record/config_record.h"
+#include "record/transaction_record.h"
+#include "security/pinpad.h"
+#include "storage/database.h"
+
+namespace linktest {
+namespace {
+
+#ifdef ACQUIRER_SIM_PATH
+// acquirer-sim on a free loopback port with a ledger in a temporary folder.
+class AcquirerSim {
+ public:
+  AcquirerSim() {
+    char pattern[] = "/tmp/acquirer-link-XXXXXX";
+    dir_ = mkdtemp(pattern) ? pattern : "";
+    int out[2];
+    if (dir_.empty() || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      std::string ledger = dir_ + "/ledger.db";
+      execl(ACQUIRER_SIM_PATH, ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0", "--tms",
+            "127.0.0.1:0", "--ledger", ledger.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
+    close(out[0]);
+    size_t at = line.find("listen=");
+    size_t colon = at == std::string::npos ? at : line.find(':', at);
+    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+  }
+  ~AcquirerSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(LinkTest, LogonWithTheAcquirerSimulator) {
+  AcquirerSim sim;
+  ASSERT_GT(sim.port(), 0);
+  gprsTo("127.0.0.1", sim.port());
+  ASSERT_EQ(loadDb(1), 0);
+  setField(config.TerminalNo, "12345678");
+  setField(config.MerchantNo, "123456789012345");
+  std::snprintf(setting.SerialNo, sizeof setting.SerialNo, "%s", "G3D000000001");
+  ASSERT_EQ(injectMasterKeyFormulla(), SDK_OK);
+  currentTransaction = TransactionRecord{};
+
+  for (int round = 0; round < 2; ++round) {
+    unsigned char request[LINK_ANSWER_SIZE], answer[LINK_ANSWER_SIZE];
+    int length = getNetworkTransactionTELM(request, sizeof request);
+    ASSERT_GT(length, 0);
+    int answerLength = 0;
+    ASSERT_EQ(trxAction(request, length, answer, &answerLength, 1, 1, 70, 1, 1), 1) << "round " << round;
+    ASSERT_GT(answerLength, TELM_FRAME_HEADER);
+    EXPECT_EQ(std::atoi(std::string(reinterpret_cast<char*>(answer), TELM_FRAME_HEADER).c_str()),
+              answerLength - TELM_FRAME_HEADER);
+    EXPECT_EQ(parseLogonTransactionTELM(answer, answerLength), 0) << "round " << round;
+    EXPECT_EQ(connectionStatus, CONNECTION_UP);
+  }
+}
+
+#else
+TEST_F(LinkTest, LogonWithTheAcquirerSimulator) { GTEST_SKIP() << "built without acquirer-sim"; }
+#endif
+
+}  // namespace
+}  // namespace linktest

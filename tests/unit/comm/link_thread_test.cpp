@@ -1,0 +1,110 @@
+// The link thread of the customer menu and the menu's side of it: the thread brings the link up
+// while the menu runs; the menu clears connectionWanted, takes the link down, joins the thread and
+// takes the link down once more. A set-up that ends after the menu gave up must leave no link.
+#include <pthread.h>
+
+#include <cstdint>
+#include <random>
+
+#include "link_fixture.h"
+
+namespace linktest {
+namespace {
+
+// The menu's ending, as the customer menu runs it.
+int endMenu(pthread_t thread) {
+  connectionWanted = 0;
+  remoteDisconnectX();
+  void* result = nullptr;
+  EXPECT_EQ(pthread_join(thread, &result), 0);
+  remoteDisconnectX();
+  return static_cast<int>(reinterpret_cast<intptr_t>(result));
+}
+
+bool linkIsUp() { return sdkCommSendData(reinterpret_cast<const unsigned char*>("0000"), 4, 1) == SDK_OK; }
+
+void waitForStatus(int status) {
+  for (int i = 0; i < 500 && connectionStatus != status; ++i) pause(2);
+}
+
+TEST_F(LinkTest, ThreadBringsTheLinkUpForTheDriver) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  connectionWanted = 1;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  waitForStatus(CONNECTION_UP);
+  EXPECT_EQ(connectionStatus, CONNECTION_UP);
+  EXPECT_TRUE(linkIsUp());
+  EXPECT_EQ(endMenu(thread), SDK_OK);
+  EXPECT_EQ(connectionStatus, CONNECTION_NONE);
+  EXPECT_FALSE(linkIsUp());
+}
+
+TEST_F(LinkTest, LateSetUpIsDroppedWhenTheMenuHasGivenUp) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  // The network takes its time; the menu ends while the thread still waits for it.
+  termsdk::setDeviceValue("LINK", "ConnectDelayMs", "20000");
+  connectionWanted = 1;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  waitForStatus(CONNECTION_SETTING_UP);
+  EXPECT_EQ(connectionStatus, CONNECTION_SETTING_UP);
+  EXPECT_EQ(endMenu(thread), -1);
+  EXPECT_EQ(connectionStatus, CONNECTION_NONE);
+  EXPECT_FALSE(linkIsUp());
+}
+
+TEST_F(LinkTest, SetUpFinishingAfterConnectionWantedClearedLeavesNoLink) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  termsdk::setDeviceValue("LINK", "ConnectDelayMs", "5000");
+  connectionWanted = 1;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  waitForStatus(CONNECTION_SETTING_UP);
+  // Nobody takes the link down: the connection comes up, but nobody wants it any more.
+  connectionWanted = 0;
+  void* result = nullptr;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(result), -1);
+  EXPECT_EQ(connectionStatus, CONNECTION_NONE);
+  EXPECT_FALSE(linkIsUp());
+}
+
+TEST_F(LinkTest, SimRefusalStopsTheThreadBeforeTheLink) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  setting.SupportSimCardRegister = 1;
+  setting.SimCardId[0] = '\0';
+  connectionWanted = 1;
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  void* result = nullptr;
+  ASSERT_EQ(pthread_join(thread, &result), 0);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(result), LINK_SIM_REFUSED);
+  EXPECT_EQ(connectionStatus, CONNECTION_NONE);
+  EXPECT_EQ(host.accepted(), 0);
+}
+
+// The menu's disconnect lands anywhere in the thread's set-up (before, during, after the connect);
+// whatever the order, the menu ends with no link and status 0. Run under ThreadSanitizer too.
+TEST_F(LinkTest, MenuDisconnectRacesTheSetUp) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  std::mt19937 random(2024);
+  for (int round = 0; round < 60; ++round) {
+    connectionWanted = 1;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    int result = endMenu(thread);
+    EXPECT_TRUE(result == SDK_OK || result == -1 || result == SDK_ERR) << "round " << round << ": " << result;
+    EXPECT_EQ(connectionStatus, CONNECTION_NONE) << "round " << round;
+    EXPECT_FALSE(linkIsUp()) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace linktest
