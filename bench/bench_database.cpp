@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,10 +25,14 @@ namespace {
 
 constexpr int kStoredRows = 10000;
 
+// The terminal root of this run, removed when the run ends (see main).
+std::string g_root;
+
 void startTerminal() {
   static bool started = [] {
     char pattern[] = "/var/tmp/payterm-bench-XXXXXX";   // on disk, where syncs cost what they cost
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    g_root = pattern;
     std::vector<std::string> args = {"bench", "--root", pattern, "--no-frontend", "--time-scale", "100"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -199,4 +204,17 @@ BENCHMARK(BM_PruningStep)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN, and then the root goes: a full database is tens of megabytes, and every run
+// makes a new one.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!g_root.empty()) {
+    termsdk::db::close();
+    std::error_code ignored;
+    std::filesystem::remove_all(g_root, ignored);
+  }
+  return 0;
+}

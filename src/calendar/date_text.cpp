@@ -85,7 +85,8 @@ int transactionDateTime(const char* compact, char* out) {
   char h1 = charAt(compact, 6), h2 = charAt(compact, 7), m1 = charAt(compact, 8),
        m2 = charAt(compact, 9), s1 = charAt(compact, 10), s2 = charAt(compact, 11);
   if (english()) {
-    for (int& v : gregorian) v = v < 0 ? 0 : v;
+    // Two digits each (numberAt reads two); % 100 tells the compiler so, which sizes the text.
+    for (int& v : gregorian) v = v < 0 ? 0 : v % 100;
     std::snprintf(out, CALENDAR_TEXT_SIZE, "%02d/%02d/%02d-%c%c:%c%c:%c%c", gregorian[0],
                   gregorian[1], gregorian[2], h1, h2, m1, m2, s1, s2);
     return 0;

@@ -44,8 +44,6 @@ std::string readFile(const std::string& path) {
 class Acquirer {
  public:
   Acquirer() {
-    char pattern[] = "/tmp/payterm-e2e-sim-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "/tmp";
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -80,7 +78,8 @@ class Acquirer {
   int port = 0;
 
  private:
-  std::string dir_;
+  paytest::TempDir temp_{"payterm-e2e-sim"};
+  std::string dir_ = temp_.path();
   pid_t pid_ = -1;
 };
 

@@ -101,10 +101,7 @@ size_t lineCount(const std::string& text) {
   return n;
 }
 
-std::string tempDir() {
-  char pattern[] = "/tmp/payterm-probe-XXXXXX";
-  return mkdtemp(pattern) ? pattern : "";
-}
+
 
 // The terminal's process id, from its root's lock file.
 pid_t terminalPid(paytest::TerminalProcess& terminal) {
@@ -115,7 +112,8 @@ pid_t terminalPid(paytest::TerminalProcess& terminal) {
 // ignored. Every program and paytool command answers --help (exit 0) and refuses an unknown option
 // with one line (exit 2), without touching a terminal root.
 TEST(CommandLines, HelpAndUnknownOptions) {
-  const std::string home = tempDir();
+  paytest::TempDir homeDir("payterm-probe");
+  const std::string home = homeDir.path();
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -259,7 +257,8 @@ TEST(Halt, WhileClientsWaitIsClean) {
 
 // The first probes, as a user typed them with paytool ctl on a running terminal.
 TEST(ControlProbes, PaytoolCtlOnARunningTerminal) {
-  const std::string shots = tempDir();
+  paytest::TempDir shotsDir("payterm-probe");
+  const std::string shots = shotsDir.path();
   paytest::TerminalProcess terminal(PAYTERM_BINARY);
   terminal.start(20, {"--snapshots", shots});
   ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));

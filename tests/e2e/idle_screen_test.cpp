@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terminal_process.h"
+#include "ui_message.h"
 
 namespace {
 
@@ -61,10 +62,22 @@ TEST(IdleScreen, KeysDispatchAsTheIdleTableSays) {
   ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
   terminal.command("events");   // forget the start-up events
 
-  // ENTER does nothing on the idle screen; ESC only writes a trace line.
+  // ENTER does nothing on the idle screen; ESC only writes a trace line. The keys are taken in
+  // order, so once ESC's action is traced ENTER has been handled: it ran no action, played
+  // nothing, and the idle screen is still up.
   terminal.command("key ENTER");
   terminal.command("key CANCEL");
   EXPECT_TRUE(traceShows(terminal, "cancelMenu::machine model[G3]", 10000));
+  ASSERT_TRUE(traceShows(terminal, "::cancelMenu[", 10000));
+  std::string trace = terminal.readFile("trace.log");
+  size_t action = trace.find("splashMenuAction[");
+  ASSERT_NE(action, std::string::npos);
+  EXPECT_EQ(trace.find("splashMenuAction[", action + 1), std::string::npos)
+      << "ENTER ran an action:\n" << trace.substr(action);
+  EXPECT_NE(trace.find("::cancelMenu[", action), std::string::npos) << trace.substr(action);
+  std::string quiet = terminal.command("events");
+  EXPECT_FALSE(contains(quiet, ".wav") || contains(quiet, "\"reboot\"") || contains(quiet, "\"halt\"")) << quiet;
+  EXPECT_TRUE(contains(terminal.command("screen"), "G3QMR"));
 
   // UP and DOWN play the two sounds.
   terminal.command("key UP");
@@ -75,10 +88,9 @@ TEST(IdleScreen, KeysDispatchAsTheIdleTableSays) {
 
   // Key 6 asks before it reboots; ENTER reboots, and the terminal comes back to its idle screen.
   terminal.command("key F6");
-  // The question screen replaces the idle screen before ENTER is pressed.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (contains(terminal.command("screen"), "G3QMR") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string question = terminal.command("wait " + paytest::uiMessage(203, false) + " 10000");
+  ASSERT_TRUE(contains(question, "\"ok\":true")) << question;
+  EXPECT_TRUE(contains(question, "\"title\":\"" + paytest::uiMessage(67, false) + "\"")) << question;
   terminal.command("key ENTER");
   std::string afterReboot = collectEventsUntil(terminal, {"\"event\":\"reboot\""}, 20000);
   EXPECT_TRUE(contains(afterReboot, "\"event\":\"reboot\"")) << afterReboot;

@@ -4,29 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "terminal_process.h"
+#include "ui_message.h"
 
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A text of the message file the terminal was seeded with.
-std::string uiMessage(int number, bool english) {
-  std::ifstream in(std::string(PAYTERM_SOURCE_DIR) + "/res/uimsg.ini");
-  std::string line, section = "[" + std::to_string(number) + "]";
-  bool inside = false;
-  const std::string key = english ? "English=" : "Farsi=";
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') inside = line == section;
-    else if (inside && line.rfind(key, 0) == 0) return line.substr(key.size());
-  }
-  return "";
-}
+using paytest::uiMessage;
 
 // The row text of a menu row: " 1. Merchant" or " ۱. پذیرنده".
 std::string menuRow(int position, int message, bool english) {
@@ -132,11 +120,16 @@ TEST_F(MainMenu, EnglishRowsTimeOutAndTurnOff) {
   idle();
   EXPECT_TRUE(traced("menu[30]: time-out"));
 
-  // A digit beyond the rows does nothing; 5 is turn-off, and ENTER there halts the terminal.
-  open();
+  // A digit beyond the rows does nothing: once the menu has taken it, the same menu is still shown
+  // (a digit that chose or left would have drawn another screen). 5 is turn-off, and ENTER there
+  // halts the terminal.
+  std::string menu = open();
   press("7");
+  std::string after = terminal.command("screen");
+  EXPECT_EQ(after.substr(after.find("\"title\"")), menu.substr(menu.find("\"title\""))) << "7 changed the menu";
   press("5");
   EXPECT_TRUE(contains(terminal.command("wait " + uiMessage(203, true) + " 10000"), "\"ok\":true"));
+  EXPECT_TRUE(traced("mainMenu choice[5]"));
   press("ENTER");
   int status = -1;
   ASSERT_TRUE(terminal.exited(&status, 10000));

@@ -1,4 +1,5 @@
-// A payterm process in its own temporary terminal root, driven through the control socket.
+// A payterm process in its own temporary terminal root, driven through the control socket. The
+// root is removed with the object unless the test has failed.
 #ifndef PAYTERM_TEST_TERMINAL_PROCESS_H
 #define PAYTERM_TEST_TERMINAL_PROCESS_H
 
@@ -17,15 +18,13 @@
 #include <vector>
 
 #include "headless/control.h"
+#include "temp_dir.h"
 
 namespace paytest {
 
 class TerminalProcess {
  public:
-  explicit TerminalProcess(std::string binary) : binary_(std::move(binary)) {
-    char pattern[] = "/tmp/payterm-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+  explicit TerminalProcess(std::string binary) : binary_(std::move(binary)), root_(dir_.path()) {
     mkdir((root_ + "/mtd0").c_str(), 0755);
     mkdir((root_ + "/mtd0/res").c_str(), 0755);
   }
@@ -95,6 +94,7 @@ class TerminalProcess {
 
  private:
   std::string binary_;
+  TempDir dir_{"payterm-e2e"};
   std::string root_;
   pid_t pid_ = -1;
 };

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "core/faults.h"
 #include "core/terminal.h"
 #include "db/database.h"
 
@@ -54,6 +55,15 @@ std::string queryText(sqlite3* handle, const char* sql) {
   return out;
 }
 
+// SQLite calls this as a transaction starts to commit; the commit is durable only once the
+// statement has returned without error (settleCommits).
+int noteCommit(void* connection) {
+  ++static_cast<Connection*>(connection)->commitsPending;
+  return 0;
+}
+
+void noteRollback(void* connection) { static_cast<Connection*>(connection)->commitsPending = 0; }
+
 }  // namespace
 
 Connection& connection() {
@@ -90,7 +100,19 @@ bool execute(Connection& c, const std::string& sql) {
                   message ? message : sqlite3_errstr(rc));
   }
   sqlite3_free(message);
+  settleCommits(c, rc == SQLITE_OK);
   return rc == SQLITE_OK;
+}
+
+void settleCommits(Connection& c, bool succeeded) {
+  int commits = succeeded ? c.commitsPending : 0;
+  c.commitsPending = 0;
+  for (int i = 0; i < commits; ++i) {
+    if (!faults::reached(faults::Countdown::CutAtCommit)) continue;
+    SdkDebugTrace("DB", "connection.cpp", "settleCommits", __LINE__, "fault: power cut after commit %ld",
+                  faults::counted(faults::Countdown::CutAtCommit));
+    faults::cutPower();
+  }
 }
 
 int64_t dataVersion(Connection& c) {
@@ -124,6 +146,9 @@ int openFile(const std::string& hostPath, bool readOnly) {
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(handle, 2000);
+  sqlite3_commit_hook(handle, noteCommit, &c);
+  sqlite3_rollback_hook(handle, noteRollback, &c);
+  c.commitsPending = 0;
   c.handle = handle;
   c.readOnly = readOnly;
   if (!readOnly) {

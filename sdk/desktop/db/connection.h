@@ -50,6 +50,7 @@ struct Connection {
   std::map<std::string, sqlite3_stmt*> statements;
   uint64_t generation = 1;   // moves on every write through this connection
   PositionCache positions;
+  int commitsPending = 0;    // commits SQLite began in the statement now running
 };
 
 // The connection; callers hold its mutex for the whole operation.
@@ -63,6 +64,9 @@ bool execute(Connection& c, const std::string& sql);
 int64_t dataVersion(Connection& c);
 // Marks that the stored rows changed, so cached positions are stale.
 inline void noteWrite(Connection& c) { ++c.generation; }
+// After every statement that may write: the commits it made are on disk once it succeeded, and
+// each is one event of the commit countdown fault (the power cut at the Nth commit).
+void settleCommits(Connection& c, bool succeeded);
 // Drops every cached statement (before a schema change or a close).
 void dropStatements(Connection& c);
 

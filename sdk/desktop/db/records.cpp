@@ -94,9 +94,12 @@ int runWrite(Connection& c, Statement& stmt, const char* operation) {
   noteWrite(c);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     traceError(c, operation);
+    settleCommits(c, false);
     return -1;
   }
-  return sqlite3_changes(c.handle);
+  int changed = sqlite3_changes(c.handle);
+  settleCommits(c, true);
+  return changed;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ const DeviceKey kDeviceKeys[] = {
     {"connect-delay-ms", "LINK", "ConnectDelayMs", 0, 600000, "connection set-up time in ms"},
     {"send-fails", "LINK", "SendFails", 0, 1, "1 every send fails"},
     {"answer-cut-after", "LINK", "AnswerCutAfter", 0, 100000, "answers cut after N bytes, 0 whole"},
+    // Power cuts (core/faults.h).
+    {"cut-at-commit", "FAULTS", "CutAtCommit", 0, 999999, "power cut right after the Nth database commit, 0 none"},
 };
 
 }  // namespace

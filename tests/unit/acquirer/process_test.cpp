@@ -8,21 +8,13 @@ using namespace acqtest;
 
 namespace {
 
-// Runs a command line with its standard output and error kept apart.
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-Ran runApart(const std::string& command) {
-  TempDir dir;
-  Ran r;
-  r.status = run(command + " 2>" + (dir / "err"), r.out);
-  std::ifstream in(dir / "err");
-  std::stringstream s;
-  s << in.rdbuf();
-  r.err = s.str();
-  return r;
+// Runs a command line (program and blank-separated arguments) with its standard output and error
+// kept apart.
+paytest::ToolRun runApart(const std::string& command) {
+  std::vector<std::string> args = paytest::words(command);
+  std::string program = args.front();
+  args.erase(args.begin());
+  return paytest::runProgram(program, args);
 }
 
 mode_t modeOf(const std::string& path) {
@@ -54,7 +46,7 @@ TEST(AcquirerProcess, HelpAndOptionMistakes) {
       {loadgen + " --rate", 2, "acquirer-loadgen: --rate needs a value"},
   };
   for (const auto& c : cases) {
-    Ran r = runApart(c.command);
+    paytest::ToolRun r = runApart(c.command);
     EXPECT_EQ(r.status, c.status) << c.command;
     if (c.status == 0) {
       EXPECT_EQ(r.out.rfind("usage: ", 0), 0u) << c.command << "\n" << r.out;

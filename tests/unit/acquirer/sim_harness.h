@@ -40,7 +40,9 @@
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "tagged.h"
+#include "temp_dir.h"
 #include "terminal_root.h"
+#include "tool_run.h"
 #include "record/transaction_record.h"
 
 namespace acqtest {
@@ -55,18 +57,6 @@ constexpr const char* kCard = "6037991234567893";
 constexpr const char* kPin = "1234";
 constexpr long long kCardBalance = 5000000;
 constexpr const char* kVersion = "G3QMR202206291002";
-
-// Runs a command and returns its exit status and standard output.
-inline int run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Sends text to a line port and reads the answer: up to an "ok"/"error" line (untilOk) or until
 // the server closes the connection.
@@ -98,24 +88,8 @@ inline std::string lineExchange(const acquirer::Endpoint& at, const std::string&
 
 // A folder of its own under the system's temporary folder, removed with everything in it when
 // the test passed (kept, and named on stderr, for a test that failed).
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "acquirer-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempDir() {
-    if (path_.empty()) return;
-    if (::testing::Test::HasFailure()) std::fprintf(stderr, "test files kept in %s\n", path_.c_str());
-    else std::filesystem::remove_all(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct TempDir : paytest::TempDir {
+  TempDir() : paytest::TempDir("acquirer-test") {}
 };
 
 // How to start the simulator beyond its defaults.
@@ -193,7 +167,11 @@ class SimProcess {
   }
   // `acquirer-sim ledger`: the exit status, and the output in text.
   int ledgerReport(std::string& text, bool summary = true) const {
-    return run(std::string(ACQUIRER_SIM_PATH) + " ledger --ledger " + ledger + (summary ? " --summary" : ""), text);
+    std::vector<std::string> args = {"ledger", "--ledger", ledger};
+    if (summary) args.push_back("--summary");
+    paytest::ToolRun run = paytest::runProgram(ACQUIRER_SIM_PATH, args);
+    text = run.out;
+    return run.status;
   }
   // The last line of the ledger report.
   std::string ledgerLine() const {

@@ -29,10 +29,10 @@ TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   SimProcess sim;
   ASSERT_TRUE(sim.ready()) << sim.log();
   TempDir dir;
-  std::string out = dir / "TmsDownAppParam", text;
-  std::string server = " --server 127.0.0.1:" + std::to_string(sim.tms.port);
-  ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --terminal 12345678", text), 0)
-      << text;
+  const std::string out = dir / "TmsDownAppParam";
+  const std::string server = "127.0.0.1:" + std::to_string(sim.tms.port);
+  paytest::ToolRun fetch = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--terminal", "12345678"});
+  ASSERT_EQ(fetch.status, 0) << fetch.all();
 
   int declared = 0;
   std::vector<tms::FileEntry> entries;
@@ -48,15 +48,16 @@ TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   EXPECT_EQ(entries[15].label, "06000004");
   EXPECT_EQ(entries[15].value, "8584");
 
-  ASSERT_EQ(run(std::string(PAYTOOL_PATH) + " tms decode " + out, text), 0);
-  EXPECT_NE(text.find("7 02000006 COMMU Type"), std::string::npos) << text;
+  paytest::ToolRun decode = paytest::paytool({"tms", "decode", out});
+  ASSERT_EQ(decode.status, 0) << decode.all();
+  EXPECT_NE(decode.out.find("7 02000006 COMMU Type"), std::string::npos) << decode.out;
   std::filesystem::remove(out);
 
   // A serial number no terminal has, or one that belongs to another terminal, gets nothing.
-  EXPECT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --serial G3DNOBODY 2>&1", text), 1);
-  EXPECT_NE(text.find("unknown serial number G3DNOBODY"), std::string::npos) << text;
-  EXPECT_EQ(run(std::string(PAYTOOL_PATH) + " tms fetch" + server + " --out " + out + " --terminal 87654321 2>&1", text),
-            1);
+  paytest::ToolRun nobody = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--serial", "G3DNOBODY"});
+  EXPECT_EQ(nobody.status, 1);
+  EXPECT_NE(nobody.all().find("unknown serial number G3DNOBODY"), std::string::npos) << nobody.all();
+  EXPECT_EQ(paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--terminal", "87654321"}).status, 1);
   EXPECT_FALSE(std::ifstream(out).good());
 }
 

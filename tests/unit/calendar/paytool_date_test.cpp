@@ -1,29 +1,16 @@
 // paytool date: one answer per date, errors named per line, status 1 when any line failed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+
+#include "tool_run.h"
 
 namespace {
 
-const std::string kPaytool = std::string(PAYTERM_BINARY_DIR) + "/tools/paytool";
-
-std::string run(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using paytest::paytool;
+using paytest::words;
 
 TEST(PaytoolDate, ConvertsArgumentsAndStandardInput) {
-  if (access(kPaytool.c_str(), X_OK) != 0) GTEST_SKIP() << "paytool not built";
   struct {
     std::string args, input;
     int status;
@@ -43,15 +30,11 @@ TEST(PaytoolDate, ConvertsArgumentsAndStandardInput) {
       {"to-shamsi", "", 0, ""},
   };
   for (const auto& c : cases) {
-    int status = -1;
-    std::string out =
-        run("printf '" + c.input + "' | " + kPaytool + " date " + c.args + " 2>/dev/null", status);
-    EXPECT_EQ(out, c.out) << c.args;
-    EXPECT_EQ(status, c.status) << c.args;
+    paytest::ToolRun run = paytool(words("date " + c.args), c.input);
+    EXPECT_EQ(run.out, c.out) << c.args;
+    EXPECT_EQ(run.status, c.status) << c.args;
   }
-  int status = -1;
-  run(kPaytool + " date to-julian 2025-01-01 2>/dev/null", status);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(paytool({"date", "to-julian", "2025-01-01"}).status, 2);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "record/transaction_record.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
+#include "temp_dir.h"
 
 namespace linktest {
 namespace {
@@ -22,8 +23,6 @@ namespace {
 class AcquirerSim {
  public:
   AcquirerSim() {
-    char pattern[] = "/tmp/acquirer-link-XXXXXX";
-    dir_ = mkdtemp(pattern) ? pattern : "";
     int out[2];
     if (dir_.empty() || pipe(out) != 0) return;
     pid_ = fork();
@@ -50,12 +49,12 @@ class AcquirerSim {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   int port() const { return port_; }
 
  private:
-  std::string dir_;
+  paytest::TempDir temp_{"acquirer-link"};
+  std::string dir_ = temp_.path();
   pid_t pid_ = -1;
   int port_ = 0;
 };

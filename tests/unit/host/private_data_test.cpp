@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/private_data.h"
+#include "bytes.h"
 #include "ped/crypto.h"
 #include "security/pinpad.h"
 #include "terminal_root.h"
@@ -20,14 +21,9 @@ namespace {
 
 const char kVersion[] = "G3QMR202206291002";
 
-std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 
 std::string unpacked(const std::string& text) {
   TaggedElement elements[MAX_TAGGED_ELEMENTS];
@@ -153,7 +149,7 @@ TEST(HostText, CodePage) {
 
   // Every byte of the code page, in order.
   std::string all;
-  for (int b = 0; b < 256; ++b) all += crypto::toHex(reinterpret_cast<const uint8_t*>(&b), 1);
+  for (int b = 0; b < 256; ++b) all += hex(reinterpret_cast<const uint8_t*>(&b), 1);
   EXPECT_EQ(converted(all),
             " ۰۱۲۳۴۵۶۷۸۹،~؟آئءااببپپتتثثججچچححخخدذرزژسسششصصضضطظععععغغغغففققککگگللممننوهههییی ");
 }
@@ -201,7 +197,7 @@ TEST(Answers, VoucherPinDecryptedUnderTheDataKey) {
   const std::string voucherPin = "5821940376215508";
   uint8_t epc[16];
   ASSERT_TRUE(crypto::desEcb(u8(dataKey), 16, true, u8(voucherPin), epc, 16));
-  std::string field48 = "06ESC12345632EPC" + crypto::toHex(epc, 16) + "05ERAhello03XYZabc";
+  std::string field48 = "06ESC12345632EPC" + hex(epc, 16) + "05ERAhello03XYZabc";
 
   char serial[32] = "", pin[32] = "", extra[31] = "";
   EXPECT_EQ(extractVoucherBit48(field48.c_str(), serial, sizeof serial, pin, sizeof pin, extra,

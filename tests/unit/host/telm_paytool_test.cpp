@@ -1,57 +1,16 @@
 // paytool iso decode --telm as a support engineer runs it on a logged answer: field names, the
 // tagged elements of fields 48 and 63, and never a key cryptogram in the output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "telm_test_support.h"
+#include "tool_run.h"
 
 using namespace telmtest;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs paytool with the arguments, without a shell.
-ToolRun paytool(std::vector<std::string> args) {
-  const std::string path = PAYTERM_BINARY_DIR "/tools/paytool";
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", "pipe"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  ToolRun run{};
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using paytest::paytool;
+using paytest::ToolRun;
 
 const std::string kNewMacKey = bytes("0123456789ABCDEF0123456789ABCDEF");
 const std::string kNewPinKey = bytes("89ABCDEF0123456789ABCDEF01234567");

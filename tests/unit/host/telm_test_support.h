@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "bytes.h"
 #include "calendar/calendar.h"
 #include "iso8583/iso_message.h"
 #include "core/settings.h"
@@ -29,17 +30,9 @@ namespace telmtest {
 
 namespace crypto = termsdk::crypto;
 
-inline std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-inline const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-inline std::string hex(const std::string& s) {
-  return crypto::toHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 
 const std::string kMaster = bytes("0123456789ABCDEFFEDCBA9876543210");
 const std::string kMacKey = bytes("1A2B3C4D5E6F70818293A4B5C6D7E8F9");

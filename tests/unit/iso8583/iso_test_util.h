@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "bytes.h"
 #include "iso8583/iso8583.h"
 #include "iso8583/iso_message.h"
 
@@ -20,11 +21,8 @@ inline const IsoDefs& telm() {
   return defs;
 }
 
-inline std::string bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using paytest::bytes;
+using paytest::hex;
 
 inline int set(IsoMsg& m, const std::map<int, std::string>& fields) {
   for (const auto& [index, value] : fields) {
@@ -54,13 +52,6 @@ inline std::map<int, std::string> fields(const IsoMsg& m) {
     std::uint32_t length = 0;
     if (isoMsgGetFieldLength(i, &m, &value, &length) == ISO_OK) out[i] = std::string(value, length);
   }
-  return out;
-}
-
-inline std::string hex(const std::string& s) {
-  std::string out(s.size() * 2, '?');
-  bytesToHex(&out[0], reinterpret_cast<const unsigned char*>(s.data()),
-             static_cast<int>(out.size()));
   return out;
 }
 

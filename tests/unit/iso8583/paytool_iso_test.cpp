@@ -1,62 +1,17 @@
 // paytool iso as its users run it: the real binary, its output and its exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "iso_test_util.h"
+#include "tool_run.h"
 
 namespace {
 using namespace isotest;
 
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs paytool with the arguments (no shell) and the given standard input.
-ToolRun paytool(std::vector<std::string> args, const std::string& input = "") {
-  const std::string path = PAYTERM_BINARY_DIR "/tools/paytool";
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "", "pipe"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {}
-  close(in[1]);
-  ToolRun run{};
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using paytest::paytool;
+using paytest::ToolRun;
 
 // 0210 with fields 3, 39 and 64 (bitmap bits 3 | 39 | 64).
 const std::string RESPONSE = "0210" + bytes({0x20, 0, 0, 0, 0x02, 0, 0, 0x01}) + "000000" "00" +

@@ -1,34 +1,25 @@
 // paytool messages check: finds the numbers the code refers to and names every missing text.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "temp_dir.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPaytool = std::string(PAYTERM_BINARY_DIR) + "/tools/paytool";
-
+// paytool's report as a person reads it: both streams.
 std::string run(const std::string& args, int& status) {
-  std::string out;
-  FILE* pipe = popen((kPaytool + " " + args + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  int raw = pclose(pipe);
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  paytest::ToolRun run = paytest::paytool(paytest::words(args));
+  status = run.status;
+  return run.all();
 }
 
 TEST(PaytoolMessages, ShippedFilesCoverTheApplication) {
-  if (access(kPaytool.c_str(), X_OK) != 0) GTEST_SKIP() << "paytool not built";
   int status = -1;
   std::string out = run("messages check", status);
   EXPECT_EQ(status, 0) << out;
@@ -37,10 +28,8 @@ TEST(PaytoolMessages, ShippedFilesCoverTheApplication) {
 }
 
 TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
-  if (access(kPaytool.c_str(), X_OK) != 0) GTEST_SKIP() << "paytool not built";
-  char pattern[] = "/tmp/paytool-messages-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern;
+  paytest::TempDir temp("paytool-messages");
+  fs::path dir = temp.path();
   fs::create_directories(dir / "src/ui");
   fs::create_directories(dir / "root/mtd0/res");
   std::ofstream(dir / "src/ui/screen.cpp")
@@ -80,7 +69,6 @@ TEST(PaytoolMessages, NamesEachMissingTextAndFails) {
   }
   EXPECT_EQ(out.find("wide: uimsg.ini [52] Farsi"), std::string::npos) << out;
   EXPECT_EQ(out.find("[98]"), std::string::npos) << out;
-  fs::remove_all(dir);
 }
 
 }  // namespace

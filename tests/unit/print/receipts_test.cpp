@@ -135,8 +135,12 @@ TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
       EXPECT_TRUE(lineMatches(lines[index], e)) << "line " << index << ": " << lines[index];
     }
     for (const auto& line : lines) {
-      if (c.copy != PRINT_COPY_MERCHANT) EXPECT_NE(line, "Please keep this receipt");
-      if (c.record.ResponseCode[1] != '0') EXPECT_EQ(line.find("Amount"), std::string::npos) << line;
+      if (c.copy != PRINT_COPY_MERCHANT) {
+        EXPECT_NE(line, "Please keep this receipt");
+      }
+      if (c.record.ResponseCode[1] != '0') {
+        EXPECT_EQ(line.find("Amount"), std::string::npos) << line;
+      }
     }
   }
 }

@@ -51,9 +51,8 @@ TEST(ControlSnapshot, OnlyANewPngInsideTheRoot) {
   ASSERT_EQ(mkdir(paytest::rootPath("shots").c_str(), 0700), 0);
   std::ofstream(paytest::rootPath("mtd0/app/DataBase.db")) << "SQLite format 3 rows that must stay";
   std::ofstream(paytest::rootPath("shots/taken.png")) << "an earlier picture";
-  char outsideDir[] = "/tmp/payterm-outside-XXXXXX";
-  ASSERT_NE(mkdtemp(outsideDir), nullptr);
-  const std::string outside = outsideDir;
+  paytest::TempDir outsideDir("payterm-outside");
+  const std::string outside = outsideDir.path();
   ASSERT_EQ(symlink(outside.c_str(), paytest::rootPath("shots/out").c_str()), 0);
   ASSERT_EQ(symlink((outside + "/planted.png").c_str(), paytest::rootPath("shots/planted.png").c_str()), 0);
 
@@ -95,7 +94,6 @@ TEST(ControlSnapshot, OnlyANewPngInsideTheRoot) {
     EXPECT_EQ(width * 1000 + height, 320240) << made;
   }
   unlink(paytest::rootPath("shots/out").c_str());
-  rmdir(outside.c_str());
 }
 
 // Probe: "wait (.*)*X 10" never answered and kept a core busy. Each of these patterns makes a

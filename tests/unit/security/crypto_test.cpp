@@ -6,19 +6,16 @@
 
 #include <string>
 
+#include "bytes.h"
 #include "ped/crypto.h"
 
 namespace crypto = termsdk::crypto;
 
 namespace {
 
-std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-const uint8_t* u8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-std::string hex(const uint8_t* data, size_t length) { return crypto::toHex(data, length); }
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 
 const std::string kTestKey = "0123456789ABCDEFFEDCBA9876543210";
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytes.h"
 #include "ped/crypto.h"
 #include "security/builtin_keys.h"
 #include "security/pinpad.h"
@@ -17,10 +18,8 @@ namespace crypto = termsdk::crypto;
 
 namespace {
 
-const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-std::string hex(const unsigned char* data, size_t length) { return crypto::toHex(data, length); }
+using paytest::hex;
+using paytest::u8;
 
 std::string kcvOf(const unsigned char* key) {
   uint8_t kcv[3];

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bytes.h"
 #include "ped/crypto.h"
 #include "terminal_root.h"
 
@@ -15,14 +16,9 @@ namespace crypto = termsdk::crypto;
 
 namespace {
 
-std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 
 const std::string kMaster = bytes("0123456789ABCDEFFEDCBA9876543210");
 
@@ -53,26 +49,26 @@ TEST_F(PedDevice, WorkingKeyLoadedFromCryptogramComputesKnownAnswers) {
   std::string work = bytes("0123456789ABCDEFFEDCBA9876543210");
   SdkPedWorkKey rec = workKeyUnderMaster(1, work);
   ASSERT_EQ(sdkPEDUpdateWk(&rec, 1, 2000, 4), SDK_OK);
-  EXPECT_EQ(crypto::toHex(rec.checkValue, 4), "08D7B4FB");
+  EXPECT_EQ(hex(rec.checkValue, 4), "08D7B4FB");
 
   std::string data = "Now is the time for all ";
   unsigned char mac[8];
   ASSERT_EQ(sdkPEDCalcMac(1, SDK_PED_MAC_RETAIL, SDK_PED_DES_TRIPLE, u8(data),
                           static_cast<int>(data.size()), mac),
             SDK_OK);
-  EXPECT_EQ(crypto::toHex(mac, 8), "A1C72E74EA3FA9B6");
+  EXPECT_EQ(hex(mac, 8), "A1C72E74EA3FA9B6");
 
   std::string clearBlock = bytes("0412AC89ABCDEF67");
   unsigned char out[8], back[8];
   ASSERT_EQ(sdkPEDWkDes(1, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, u8(clearBlock), out), SDK_OK);
-  EXPECT_EQ(crypto::toHex(out, 8), "C967C8198151A458");
+  EXPECT_EQ(hex(out, 8), "C967C8198151A458");
   ASSERT_EQ(sdkPEDWkDes(1, SDK_PED_DES_TRIPLE, SDK_PED_DECRYPT, out, back), SDK_OK);
-  EXPECT_EQ(crypto::toHex(back, 8), "0412AC89ABCDEF67");
+  EXPECT_EQ(hex(back, 8), "0412AC89ABCDEF67");
 
   // The master slot computes as well: the test key's check block.
   unsigned char zeros[8] = {0};
   ASSERT_EQ(sdkPEDTmkDes(0, SDK_PED_DES_TRIPLE, SDK_PED_ENCRYPT, zeros, out), SDK_OK);
-  EXPECT_EQ(crypto::toHex(out, 8), "08D7B4FB629D0885");
+  EXPECT_EQ(hex(out, 8), "08D7B4FB629D0885");
 }
 
 TEST_F(PedDevice, SingleDesKeysAndSingleUseOfATripleKey) {
@@ -81,14 +77,14 @@ TEST_F(PedDevice, SingleDesKeysAndSingleUseOfATripleKey) {
   std::string plain = "Now is t";
   unsigned char out[8];
   ASSERT_EQ(sdkPEDTmkDes(5, SDK_PED_DES_SINGLE, SDK_PED_ENCRYPT, u8(plain), out), SDK_OK);
-  EXPECT_EQ(crypto::toHex(out, 8), "3FA40E8A984D4815");
+  EXPECT_EQ(hex(out, 8), "3FA40E8A984D4815");
   // keyType single on a 16-byte key uses its left half only.
   ASSERT_EQ(sdkPEDTmkDes(0, SDK_PED_DES_SINGLE, SDK_PED_ENCRYPT, u8(plain), out), SDK_OK);
-  EXPECT_EQ(crypto::toHex(out, 8), "3FA40E8A984D4815");
+  EXPECT_EQ(hex(out, 8), "3FA40E8A984D4815");
 
   SdkPedWorkKey rec = workKeyUnderMaster(6, single);
   ASSERT_EQ(sdkPEDUpdateWk(&rec, 1, 2000, 3), SDK_OK);
-  EXPECT_EQ(crypto::toHex(rec.checkValue, 4), "D5D44F00");  // only the bytes asked for
+  EXPECT_EQ(hex(rec.checkValue, 4), "D5D44F00");  // only the bytes asked for
 }
 
 TEST_F(PedDevice, EmptySlotsAndBadArgumentsFail) {
@@ -152,6 +148,6 @@ TEST_F(PedDevice, SlotFilesAreOwnerOnlyAndWrittenWhole) {
 TEST(PedDigest, Sha1) {
   unsigned char digest[20];
   ASSERT_EQ(sdkSHA1(reinterpret_cast<const unsigned char*>("abc"), 3, digest), SDK_OK);
-  EXPECT_EQ(crypto::toHex(digest, 20), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+  EXPECT_EQ(hex(digest, 20), "A9993E364706816ABA3E25717850C26C9CD0D89D");
   EXPECT_EQ(sdkSHA1(nullptr, 3, digest), SDK_PARA_ERR);
 }

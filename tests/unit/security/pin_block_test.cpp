@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bytes.h"
 #include "ped/crypto.h"
 #include "security/pinpad.h"
 #include "terminal_root.h"
@@ -14,14 +15,9 @@
 namespace crypto = termsdk::crypto;
 
 namespace {
-std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 }  // namespace
 
 TEST(PinBlock, ClearBlocks) {
@@ -53,8 +49,8 @@ TEST(PinBlock, ClearBlocks) {
     }
     ASSERT_EQ(result, 0) << c.pan << " / " << c.pin;
     ASSERT_TRUE(sharedOk);
-    EXPECT_EQ(crypto::toHex(block, 8), c.block) << c.pan << " / " << c.pin;
-    EXPECT_EQ(crypto::toHex(shared, 8), c.block) << c.pan << " / " << c.pin;
+    EXPECT_EQ(hex(block, 8), c.block) << c.pan << " / " << c.pin;
+    EXPECT_EQ(hex(shared, 8), c.block) << c.pan << " / " << c.pin;
   }
 }
 
@@ -70,7 +66,7 @@ TEST(PinBlock, EncryptedUnderThePinKey) {
   const char pan[] = "43219876543210987";
   unsigned char block[8];
   ASSERT_EQ(getPinBlock(pan, 17, "1234", block), SDK_OK);
-  EXPECT_EQ(crypto::toHex(block, 8), "C967C8198151A458");
+  EXPECT_EQ(hex(block, 8), "C967C8198151A458");
   // A PAN too short for the PAN field never reaches the PIN pad.
   EXPECT_EQ(getPinBlock("123456789012", 12, "1234", block), -1);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bytes.h"
 #include "ped/crypto.h"
 #include "security/builtin_keys.h"
 #include "security/pinpad.h"
@@ -19,15 +20,9 @@ namespace crypto = termsdk::crypto;
 
 namespace {
 
-std::string bytes(const std::string& hex) {
-  std::string out;
-  EXPECT_TRUE(crypto::parseHex(hex, out)) << hex;
-  return out;
-}
-const unsigned char* u8(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
-std::string hex(const unsigned char* data, size_t length) { return crypto::toHex(data, length); }
+using paytest::bytes;
+using paytest::hex;
+using paytest::u8;
 
 const std::string kMaster = bytes("0123456789ABCDEFFEDCBA9876543210");
 
@@ -126,7 +121,7 @@ TEST(DefaultKeys, SerialNumberBlockAndKeyHalves) {
       a += static_cast<char>(digest[2 * i]);
       b += static_cast<char>(digest[2 * i + 1]);
     }
-    return std::make_pair(crypto::toHex(u8(a), 8), crypto::toHex(u8(b), 8));
+    return std::make_pair(hex(u8(a), 8), hex(u8(b), 8));
   };
   struct Case {
     const char* name;

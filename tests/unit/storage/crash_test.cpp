@@ -1,124 +1,180 @@
-// A terminal killed in the middle of a stream of status changes: the database it leaves must be
-// sound and hold the last status that was committed.
+// A terminal whose power goes at a database commit: the power cut is the SDK's commit countdown
+// fault (the process kills itself right after the Nth durable commit), swept over every commit of
+// a stream of transactions. After each cut the database must open, be sound, and hold every
+// commit made before the cut, the Nth included.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <vector>
 
+#include "core/faults.h"
+#include "core/terminal.h"
 #include "db_fixture.h"
 
 namespace {
 
-struct Step {
-  int32_t id;
-  int32_t status;
-};
+using termsdk::faults::Countdown;
+
+constexpr int kTransactions = 3;
 
 // The statuses of one approved purchase, as the driver and the services move them.
 const int kCalls[][3] = {{1, -1, -1}, {11, 0, 0}, {12, 1, -1}, {3, -1, 0}, {30, 0, 0}, {31, 0, 0}};
 
-// The child: a terminal streaming transactions through the application's own calls. After each
-// call has returned (its commit done) it reports the step on the pipe. It never returns.
-[[noreturn]] void streamStatuses(int reportFd) {
-  loadDb(0);
-  for (int n = 0;; ++n) {
+// What one call of the application left: the commits made so far, and the row it worked on.
+struct Step {
+  long commits;
+  int32_t id;       // 0: no row (opening the database)
+  int32_t status;
+};
+
+// The stream: opening the database, then transactions moved through their statuses with the
+// application's own calls. Returns false when a call failed.
+bool runWorkload(std::vector<Step>* steps) {
+  const long start = termsdk::faults::counted(Countdown::CutAtCommit);
+  auto note = [&](int32_t id, int32_t status) {
+    steps->push_back({termsdk::faults::counted(Countdown::CutAtCommit) - start, id, status});
+  };
+  if (loadDb(0) != SDK_DB_OK) return false;
+  note(0, 0);
+  for (int n = 0; n < kTransactions; ++n) {
     std::memset(&currentTransaction, 0, sizeof currentTransaction);
     setField(currentTransaction.MTI, "0200");
     setField(currentTransaction.ProcessCode, PROCESS_CODE_PURCHASE);
     setField(currentTransaction.Price, "000000010000");
     currentTransaction.Status = TS_BUILD_REQUEST;
-    if (insertTransaction() != SDK_DB_OK) _exit(3);
-    Step step{currentTransaction.ID, currentTransaction.Status};
-    if (write(reportFd, &step, sizeof step) != sizeof step) _exit(4);
+    if (insertTransaction() != SDK_DB_OK) return false;
+    note(currentTransaction.ID, currentTransaction.Status);
     for (const auto& call : kCalls) {
       updateTransactionStatus(call[0], call[1], call[2]);
-      step = {currentTransaction.ID, currentTransaction.Status};
-      if (write(reportFd, &step, sizeof step) != sizeof step) _exit(4);
+      note(currentTransaction.ID, currentTransaction.Status);
     }
   }
+  return true;
 }
 
-// The step that follows a reported one in the child's stream (a new row after a final status).
-Step following(const Step& s) {
-  if (s.status == TS_REQUEST_SUCCEED_FINALIZED) return {-1, TS_BUILD_REQUEST};   // id not known yet
-  int next = s.status;
-  nextTransactionStatus(s.status, s.status == 12 ? 1 : -1, 0, &next);
-  return {s.id, next};
-}
-
-class ChildGuard {
- public:
-  explicit ChildGuard(pid_t pid) : pid_(pid) {}
-  ~ChildGuard() { stop(); }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+// Every row's status as stored.
+std::map<int32_t, int32_t> storedStatuses() {
+  std::map<int32_t, int32_t> rows;
+  int count = getTransactionCount();
+  for (int i = 0; i < count; ++i) {
+    if (sdkDbGetRecordByIndex(TRANSACTION_TABLE, i, &transactionTableDef) != SDK_DB_OK) break;
+    rows[currentTransaction.ID] = currentTransaction.Status;
   }
+  return rows;
+}
 
- private:
-  pid_t pid_;
+std::string describe(const std::map<int32_t, int32_t>& rows) {
+  std::string text;
+  for (const auto& [id, status] : rows) text += " " + std::to_string(id) + "/" + std::to_string(status);
+  return text.empty() ? " (none)" : text;
+}
+
+// Runs the stream in a child process; the child arms itself with setUp. Returns the child's wait
+// status.
+template <typename SetUp>
+int runChild(SetUp setUp) {
+  termsdk::db::close();   // the child opens its own connection, as the terminal would
+  pid_t pid = fork();
+  if (pid == 0) {
+    setUp();
+    std::vector<Step> ignored;
+    _exit(runWorkload(&ignored) ? 0 : 3);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
+class Crash : public FreshDb {
+ protected:
+  // No connection and no file: the next open starts from nothing, as a new terminal does.
+  static void removeDatabase() {
+    termsdk::db::close();
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((dbPath() + suffix).c_str());
+  }
 };
 
-class Crash : public FreshDb {};
+TEST_F(Crash, PowerCutAtEveryCommitLeavesASoundFileWithEveryCommitMade) {
+  removeDatabase();
+  std::vector<Step> steps;
+  ASSERT_TRUE(runWorkload(&steps));
+  const long total = steps.back().commits;
+  ASSERT_GT(total, kTransactions * 7);
 
-TEST_F(Crash, KilledMidStreamLeavesASoundFileWithTheLastCommittedStatus) {
-  struct Moment {
-    int reports;       // steps reported before the kill
-    int delayMicros;   // then this long into the next commit
-  } moments[] = {{1, 0}, {2, 700}, {4, 1900}, {7, 2600}, {12, 3300}, {20, 250}, {33, 4100}, {54, 4900}};
-
-  int round = 0;
-  for (const auto& moment : moments) {
-    ++round;
-    termsdk::db::close();   // the child opens its own connection, as the terminal would
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      streamStatuses(fds[1]);
+  for (long cut = 1; cut <= total + 1; ++cut) {
+    SCOPED_TRACE("power cut at commit " + std::to_string(cut) + " of " + std::to_string(total));
+    removeDatabase();
+    int status = runChild([cut] { termsdk::faults::arm(Countdown::CutAtCommit, static_cast<int>(cut)); });
+    if (cut <= total) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "wait status " << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a countdown past the last commit never fires";
     }
-    ChildGuard child(pid);
-    close(fds[1]);
-    std::vector<Step> reported;
-    Step step;
-    while (static_cast<int>(reported.size()) < moment.reports && read(fds[0], &step, sizeof step) == sizeof step)
-      reported.push_back(step);
-    usleep(static_cast<useconds_t>(moment.delayMicros));
-    child.stop();
-    while (read(fds[0], &step, sizeof step) == sizeof step) reported.push_back(step);
-    close(fds[0]);
-    ASSERT_FALSE(reported.empty()) << "round " << round;
+
+    // What must be stored: every call whose commits all came before or at the cut. A call whose
+    // commits straddle the cut may have left its row before or after it.
+    std::map<int32_t, int32_t> expected;
+    int32_t straddling = -1, before = -1, after = -1;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const Step& s = steps[i];
+      if (s.commits <= cut) {
+        if (s.id > 0) expected[s.id] = s.status;
+      } else if (straddling < 0 && i > 0 && steps[i - 1].commits < cut && s.id > 0) {
+        straddling = s.id;
+        auto known = expected.find(s.id);
+        before = known == expected.end() ? -1 : known->second;
+        after = s.status;
+      }
+    }
 
     ASSERT_EQ(loadDb(0), SDK_DB_OK);
-    EXPECT_EQ(termsdk::db::integrityCheck(), "ok") << "round " << round;
-    ASSERT_EQ(getLastTransaction(), SDK_DB_OK) << "round " << round;
-    const Step& last = reported.back();
-    Step stored{currentTransaction.ID, currentTransaction.Status};
-    Step after = following(last);
-    bool isLast = stored.id == last.id && stored.status == last.status;
-    // The kill may land after a commit and before its report.
-    bool isNext = after.id == -1 ? stored.id > last.id && stored.status == after.status
-                                 : stored.id == after.id && stored.status == after.status;
-    EXPECT_TRUE(isLast || isNext) << "round " << round << ": reported " << last.id << "/" << last.status
-                                  << ", stored " << stored.id << "/" << stored.status;
-    // Every transaction the stream reported as finished is stored finished.
-    for (const Step& s : reported) {
-      if (s.status != TS_REQUEST_SUCCEED_FINALIZED) continue;
-      DbCondition byId{1, SDK_DB_EQUAL, &s.id};
-      SdkDbCondition condition;
-      ASSERT_EQ(buildDbConditions(&transactionTableDef, &byId, 1, &condition), 0);
-      ASSERT_EQ(sdkDbSearchRecord(TRANSACTION_TABLE, &condition, &transactionTableDef), SDK_DB_OK);
-      EXPECT_EQ(currentTransaction.Status, TS_REQUEST_SUCCEED_FINALIZED) << "round " << round << " id " << s.id;
+    EXPECT_EQ(termsdk::db::integrityCheck(), "ok");
+    std::map<int32_t, int32_t> stored = storedStatuses();
+    if (straddling > 0) {
+      auto found = stored.find(straddling);
+      int32_t got = found == stored.end() ? -1 : found->second;
+      EXPECT_TRUE(got == before || got == after) << "row " << straddling << " holds " << got << ", not "
+                                                 << before << " or " << after;
+      stored.erase(straddling);
+      expected.erase(straddling);
     }
+    EXPECT_EQ(stored, expected) << "stored:" << describe(stored) << "\nexpected:" << describe(expected);
   }
-  EXPECT_GT(getTransactionCount(), 0);
+}
+
+// The same fault switched on through device.ini while the terminal runs, as the control socket's
+// `device FAULTS.CutAtCommit N` does: the countdown starts when the value changes.
+TEST_F(Crash, DeviceIniCountdownStartsWhenTheValueChanges) {
+  removeDatabase();
+  int status = 0;
+  {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (loadDb(0) != SDK_DB_OK) _exit(3);
+      // Set once the database is open: the commits of the opening are not counted.
+      if (!termsdk::setDeviceValue("FAULTS", "CutAtCommit", "2")) _exit(4);
+      std::memset(&currentTransaction, 0, sizeof currentTransaction);
+      currentTransaction.Status = TS_BUILD_REQUEST;
+      if (insertTransaction() != SDK_DB_OK) _exit(5);   // commit 1
+      updateTransactionStatus(1, -1, -1);                  // commit 2: the power goes
+      updateTransactionStatus(11, 0, 0);
+      _exit(0);
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  // Off again before this process commits anything.
+  ASSERT_TRUE(termsdk::setDeviceValue("FAULTS", "CutAtCommit", ""));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "wait status " << status;
+
+  ASSERT_EQ(loadDb(0), SDK_DB_OK);
+  EXPECT_EQ(termsdk::db::integrityCheck(), "ok");
+  int expectedStatus = TS_BUILD_REQUEST;
+  nextTransactionStatus(1, -1, -1, &expectedStatus);
+  EXPECT_EQ(describe(storedStatuses()), describe({{1, expectedStatus}}));
 }
 
 }  // namespace

@@ -1,37 +1,9 @@
 // paytool db dump on the database of a terminal root, while the terminal has it open and after
 // it closed it.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "db_fixture.h"
+#include "tool_run.h"
 
 namespace {
-
-// Runs paytool with the arguments; returns its exit status and output.
-int runPaytool(const std::vector<std::string>& args, std::string* out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    std::string tool = std::string(PAYTERM_BINARY_DIR) + "/tools/paytool";
-    std::vector<char*> argv{tool.data()};
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class Dump : public FreshDb {};
 
@@ -48,8 +20,9 @@ TEST_F(Dump, PrintsEachTransactionAndTheCounters) {
 
   for (bool terminalRunning : {true, false}) {
     if (!terminalRunning) termsdk::db::close();
-    std::string out;
-    ASSERT_EQ(runPaytool({"db", "dump", "--root", paytest::terminalRoot()}, &out), 0) << out;
+    paytest::ToolRun run = paytest::paytool({"db", "dump", "--root", paytest::terminalRoot()});
+    const std::string& out = run.out;
+    ASSERT_EQ(run.status, 0) << out;
     EXPECT_NE(out.find("Transaction_T: 2 transactions"), std::string::npos) << out;
     EXPECT_NE(out.find("purchase            15000 000041 000000004567 00 TS_REQUEST_SUCCEED_FINALIZED "
                        "20260301101500"),
@@ -66,9 +39,8 @@ TEST_F(Dump, PrintsEachTransactionAndTheCounters) {
 }
 
 TEST_F(Dump, AMissingDatabaseIsAnError) {
-  std::string out;
-  EXPECT_EQ(runPaytool({"db", "dump", "--root", paytest::rootPath("nowhere")}, &out), 1);
-  EXPECT_EQ(runPaytool({"db", "list"}, &out), 2);
+  EXPECT_EQ(paytest::paytool({"db", "dump", "--root", paytest::rootPath("nowhere")}).status, 1);
+  EXPECT_EQ(paytest::paytool({"db", "list"}).status, 2);
 }
 
 }  // namespace

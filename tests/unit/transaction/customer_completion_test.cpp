@@ -3,13 +3,13 @@
 // the stored row, IncompleteTransaction and the acquirer's ledger must agree on what is still owed.
 #include <cctype>
 
-#include "driver_fixture.h"
+#include "host_fixture.h"
 #include "transaction/customer.h"
 #include "transaction/recovery.h"
 
 namespace {
 
-using drivertest::countOf;
+using hosttest::countOf;
 
 struct Case {
   const char* name;
@@ -56,7 +56,7 @@ const Case kCases[] = {
      TS_REQUEST_REVERSE_FINALIZED, "consistent open=1 confirmed=0 reversed=0"},
 };
 
-class CustomerCompletion : public drivertest::Driver, public ::testing::WithParamInterface<Case> {};
+class CustomerCompletion : public hosttest::HostFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CustomerCompletion, RowSettingAndLedgerAgree) {
   const Case& c = GetParam();

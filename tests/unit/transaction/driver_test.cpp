@@ -2,14 +2,30 @@
 // every branch leaves the stored row, the printed tickets and the acquirer's ledger as the
 // exchange deserves. The service's part around the driver (receipts, advice, the final status of
 // a decline) is played here as the customer services play it.
-#include "driver_fixture.h"
+#include <gtest/gtest.h>
+
+#include <sdk.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <string>
+
+#include "comm/comm.h"
+#include "core/settings.h"
+#include "host_fixture.h"
+#include "sim_harness.h"
+#include "storage/database.h"
+#include "storage/transaction_status.h"
+#include "transaction/driver.h"
 
 namespace {
 
 using acqtest::SimProcess;
-using drivertest::Driver;
-using drivertest::countOf;
-using drivertest::ticketCount;
+using hosttest::countOf;
+using hosttest::ticketCount;
+
+class Driver : public hosttest::HostFixture {};
 
 TEST_F(Driver, LogonReplacesTheWorkingKeysAndAPurchaseIsApprovedPrintedAndAdvised) {
   ASSERT_EQ(linkUp(), 1);

@@ -1,7 +1,8 @@
-// The transaction driver's fixture: the emulated terminal in-process with the desktop SDK, its link
-// pointed at a real acquirer-sim on loopback, a card swiped and its PIN typed.
-#ifndef PAYTERM_TEST_DRIVER_FIXTURE_H
-#define PAYTERM_TEST_DRIVER_FIXTURE_H
+// A terminal in-process with the desktop SDK, its link pointed at a real acquirer-sim on
+// loopback, configured and set to print every receipt at once: the ground the driver and
+// recovery tests stand on.
+#ifndef PAYTERM_TEST_TRANSACTION_HOST_FIXTURE_H
+#define PAYTERM_TEST_TRANSACTION_HOST_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,9 @@
 #include "storage/transaction_status.h"
 #include "transaction/driver.h"
 
-namespace drivertest {
+namespace hosttest {
 
 using acqtest::SimProcess;
-
 
 inline int ticketCount() {
   int count = 0;
@@ -42,7 +42,7 @@ inline int countOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-class Driver : public ::testing::Test {
+class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.ready());
@@ -118,6 +118,6 @@ class Driver : public ::testing::Test {
   int rows = 0;
 };
 
-}  // namespace drivertest
+}  // namespace hosttest
 
 #endif

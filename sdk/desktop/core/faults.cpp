@@ -1,0 +1,130 @@
+// Countdown faults: the table of their device.ini keys, and the countdowns themselves.
+#include "core/faults.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sdk.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "core/terminal.h"
+
+namespace termsdk::faults {
+namespace {
+
+constexpr const char* kSection = "FAULTS";
+
+struct Row {
+  Countdown which;
+  const char* key;   // under [FAULTS] in device.ini
+};
+
+// A new countdown is one row here and one name in the enum.
+constexpr Row kRows[] = {
+    {Countdown::CutAtCommit, "CutAtCommit"},
+};
+constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+
+struct State {
+  std::string value;   // the device.ini text last read
+  int remaining = 0;   // events until it fires; 0 when off
+  long counted = 0;
+};
+
+// What identifies one version of device.ini: every save renames a new file over the old one.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long mtimeNs = 0;
+  off_t size = 0;
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
+  }
+};
+
+std::mutex g_mutex;
+State g_states[kRowCount];
+bool g_read = false;
+FileStamp g_stamp;
+
+FileStamp stampOf(const std::string& path) {
+  FileStamp s;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.exists = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.size = st.st_size;
+  return s;
+}
+
+int countOf(const std::string& text) {
+  char* end = nullptr;
+  long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || n < 0 || n > 1000000000L) return 0;
+  return static_cast<int>(n);
+}
+
+int indexOf(Countdown which) {
+  for (int i = 0; i < kRowCount; ++i)
+    if (kRows[i].which == which) return i;
+  return -1;
+}
+
+// Re-reads the values when device.ini is not the version read last. Called with g_mutex held.
+void refreshLocked() {
+  if (!terminalStarted()) return;
+  FileStamp now = stampOf(options().root + "/device.ini");
+  if (g_read && now == g_stamp) return;
+  g_read = true;
+  g_stamp = now;
+  for (int i = 0; i < kRowCount; ++i) {
+    std::string value = deviceValue(kSection, kRows[i].key, "");
+    if (value == g_states[i].value) continue;
+    g_states[i].value = value;
+    g_states[i].remaining = countOf(value);
+    SdkDebugTrace("SDK", "faults.cpp", "refresh", __LINE__, "fault %s=%s: %s", kRows[i].key, value.c_str(),
+                  g_states[i].remaining > 0 ? "armed" : "off");
+  }
+}
+
+}  // namespace
+
+bool reached(Countdown which) {
+  int i = indexOf(which);
+  if (i < 0) return false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  refreshLocked();
+  State& s = g_states[i];
+  ++s.counted;
+  if (s.remaining <= 0) return false;
+  return --s.remaining == 0;
+}
+
+void arm(Countdown which, int n) {
+  int i = indexOf(which);
+  if (i < 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  refreshLocked();   // so that the device.ini read of the next event does not override this
+  g_states[i].remaining = n > 0 ? n : 0;
+}
+
+long counted(Countdown which) {
+  int i = indexOf(which);
+  if (i < 0) return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_states[i].counted;
+}
+
+void cutPower() {
+  ::kill(::getpid(), SIGKILL);
+  ::_exit(137);   // not reached: SIGKILL cannot be caught
+}
+
+}  // namespace termsdk::faults

@@ -1,0 +1,37 @@
+// Faults of the emulated device that fire at the Nth event of their kind (a countdown): a power
+// cut at the Nth durable database commit, and beside it whatever later faults count calls the same
+// way. Each is a device.ini value under [FAULTS], so a person, a scenario (the control socket's
+// `device FAULTS.CutAtCommit 5`) or a test can switch it; a test may also arm one directly.
+//
+// A countdown is read at the first event of any kind and again whenever device.ini has changed
+// since (a new file, as every save renames one in); a value that changed re-arms its countdown
+// from that moment. 0, empty or not a number: off.
+#ifndef TERMSDK_CORE_FAULTS_H
+#define TERMSDK_CORE_FAULTS_H
+
+namespace termsdk::faults {
+
+// One row per countdown of faults.cpp's table.
+enum class Countdown {
+  CutAtCommit,   // the power goes at the Nth durable commit of the record database
+};
+
+// Counts one event of the kind; true when it is the one the countdown was armed for (the
+// countdown is then off until armed again).
+bool reached(Countdown which);
+
+// Arms the countdown from code: it fires at the nth event from now; 0 turns it off. A later
+// change of the device.ini value overrides it.
+void arm(Countdown which, int n);
+
+// Events of the kind counted since the process started, whether armed or not (a test sizes its
+// sweep of fault points with it).
+long counted(Countdown which);
+
+// The power cut: the process ends at once, as the terminal does when its power goes, with no
+// clean-up of any kind (no destructors, no flush, no atexit handlers).
+[[noreturn]] void cutPower();
+
+}  // namespace termsdk::faults
+
+#endif
