@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
 #include "terminal_process.h"
 
 namespace paytest {
@@ -270,18 +271,16 @@ inline bool traceShows(const TerminalProcess& terminal, const std::string& text,
 
 inline ServiceTemplate buildServiceTemplate() {
   ServiceTemplate t;
-  char pattern[] = "/tmp/payterm-e2e-template-XXXXXX";
-  if (!mkdtemp(pattern)) return {"", "", "mkdtemp failed"};
   auto fail = [&t](const std::string& why) {
     t.failure = why;
     return t;
   };
-  std::string dir = pattern;
+  // Kept for the whole program, removed at its end when every test passed.
+  const std::string& dir = programTempDir("payterm-e2e-template");
   t.ledger = dir + "/ledger.db";
   AcquirerSim sim(t.ledger);
   if (sim.port <= 0) return fail("acquirer-sim did not start: " + sim.log());
   TerminalProcess terminal(PAYTERM_BINARY);
-  t.root = terminal.root();
   terminal.start(kServiceTimeScale);
   Keypad keys(terminal);
   auto step = [&](const std::string& pattern) { return !keys.waitFor(literal(pattern), 20000).empty(); };
@@ -323,24 +322,19 @@ inline ServiceTemplate buildServiceTemplate() {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   terminal.stop();
   sim.stop();
+  // The terminal's own root goes with it: the template is a copy without what belongs to a run.
+  t.root = dir + "/root";
   std::error_code ec;
-  for (const char* leftover : {"control.sock", "terminal.lock", "trace.log"}) fs::remove(t.root + "/" + leftover, ec);
-  fs::remove_all(t.root + "/printer", ec);
+  for (const char* leftover : {"control.sock", "terminal.lock", "trace.log"}) fs::remove(terminal.root() + "/" + leftover, ec);
+  fs::remove_all(terminal.root() + "/printer", ec);
+  fs::copy(terminal.root(), t.root, fs::copy_options::recursive, ec);
+  if (ec) return fail("copying the root: " + ec.message());
   return t;
 }
 
 inline const ServiceTemplate& serviceTemplate() {
-  // Removed with the program; the copies each test made are its own.
-  struct Kept {
-    ServiceTemplate t = buildServiceTemplate();
-    ~Kept() {
-      std::error_code ec;
-      if (!t.root.empty()) fs::remove_all(t.root, ec);
-      if (!t.ledger.empty()) fs::remove_all(fs::path(t.ledger).parent_path(), ec);
-    }
-  };
-  static const Kept kept;
-  return kept.t;
+  static const ServiceTemplate t = buildServiceTemplate();
+  return t;
 }
 
 // What every scenario's setting.ini says beyond the template's: English texts (readable in a
@@ -375,11 +369,10 @@ class InService : public ::testing::Test {
     std::error_code ec;
     fs::copy(t.root, terminal.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << "copying the template root: " << ec.message();
-    simDir_ = terminal.root() + "-sim";
-    fs::create_directories(simDir_);
+    const std::string& simDir = simDir_.path();
     for (const char* suffix : {"", "-wal", "-shm"})
-      if (fs::exists(t.ledger + suffix)) fs::copy_file(t.ledger + suffix, simDir_ + "/ledger.db" + suffix, ec);
-    sim = std::make_unique<AcquirerSim>(simDir_ + "/ledger.db");
+      if (fs::exists(t.ledger + suffix)) fs::copy_file(t.ledger + suffix, simDir + "/ledger.db" + suffix, ec);
+    sim = std::make_unique<AcquirerSim>(simDir + "/ledger.db");
     ASSERT_GT(sim->port, 0) << sim->log();
     std::string ini = terminal.root() + "/mtd0/res/setting.ini";
     setIniKey(ini, "GPRS", "GprsPort", std::to_string(port()));
@@ -389,16 +382,10 @@ class InService : public ::testing::Test {
     ASSERT_FALSE(keys.waitFor("G3QMR", 20000).empty()) << "idle screen: " << terminal.command("screen");
     terminal.command("events");
   }
+  // The terminal's root and the acquirer's folder are removed with the fixture unless it failed.
   void TearDown() override {
     terminal.stop();
     if (sim) sim->stop();
-    std::error_code ec;
-    if (HasFailure()) {
-      std::fprintf(stderr, "terminal root kept in %s, acquirer in %s\n", terminal.root().c_str(), simDir_.c_str());
-    } else {
-      fs::remove_all(terminal.root(), ec);
-      fs::remove_all(simDir_, ec);
-    }
   }
 
   // The port the terminal's host link is pointed at (a relay may take the acquirer's place).
@@ -423,7 +410,7 @@ class InService : public ::testing::Test {
   }
   std::string trace() { return terminal.readFile("trace.log"); }
   // The acquirer's ledger file of this test.
-  std::string ledgerPath() const { return simDir_ + "/ledger.db"; }
+  std::string ledgerPath() const { return simDir_.path() + "/ledger.db"; }
   bool traced(const std::string& text, int ms = 10000) { return traceShows(terminal, text, ms); }
 
   std::vector<IniKey> settings = scenarioSettings();
@@ -434,7 +421,7 @@ class InService : public ::testing::Test {
   std::unique_ptr<AcquirerSim> sim;
 
  private:
-  std::string simDir_;
+  TempDir simDir_{"payterm-e2e-sim"};
 };
 
 }  // namespace paytest
