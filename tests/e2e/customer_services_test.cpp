@@ -241,6 +241,10 @@ TEST_P(EveryService, FromSwipeToReceiptAndLedger) {
   EXPECT_TRUE(contains(cardLine(std::string(s.card).substr(5, 13)), s.card)) << sim->ledgerReport();
   EXPECT_EQ(sim->requests("0220").size(), static_cast<size_t>(s.advices)) << sim->log();
   EXPECT_TRUE(sim->requests("0400").empty()) << sim->log();
+  // Neither the card number nor its track reaches the trace in clear.
+  std::string pan = std::string(s.track2).substr(0, 16);
+  EXPECT_FALSE(contains(trace(), pan));
+  EXPECT_FALSE(contains(trace(), std::string(s.track2).substr(17)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, EveryService, ::testing::ValuesIn(services()),
