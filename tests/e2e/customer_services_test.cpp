@@ -15,11 +15,7 @@ namespace {
 
 using paytest::contains;
 
-// One screen and what the customer types on it: digits as they are, E for Enter, C for Cancel.
-struct Step {
-  const char* screen;   // a regular expression the title or a row must match first
-  const char* keys;
-};
+using paytest::Step;
 
 class CustomerServices : public paytest::InService {
  protected:
@@ -31,24 +27,7 @@ class CustomerServices : public paytest::InService {
     InService::SetUp();
   }
 
-  void press(char key) {
-    if (key == 'E') keys.press("ENTER");
-    else if (key == 'C') keys.press("CANCEL");
-    else keys.press(std::string(1, key));
-  }
-  // Swipes the card and walks the steps; "" or what went wrong.
-  std::string walk(const std::string& track2, const std::vector<Step>& steps) {
-    terminal.command("swipe " + track2);
-    if (keys.waitFor(uiText(36)).empty()) return "no customer menu: " + terminal.command("screen");
-    for (const Step& s : steps) {
-      if (keys.waitFor(s.screen).empty())
-        return std::string("waiting for [") + s.screen + "]: " + terminal.command("screen");
-      for (const char* k = s.keys; *k; ++k) press(*k);
-    }
-    return "";
-  }
   static std::string uiText(int number) { return paytest::uiMessage(number, 1); }
-  bool backToIdle() { return !keys.waitFor("G3QMR", 20000).empty(); }
   // The ledger report's line of one card.
   std::string cardLine(const std::string& masked) {
     std::istringstream in(sim->ledgerReport());
@@ -74,8 +53,6 @@ const char kDemo[] = "6037991234567893=29121010000012300000";
 const char kSmallBalance[] = "6219861012345673=28121010000045600000";
 const char kBlocked[] = "5892101234567895=27061010000078900000";
 const char kExpired[] = "6274121234567899=20011010000011100000";
-
-const std::vector<Step> kToPin = {{"Enter PIN", "1234E"}};
 
 std::vector<Step> steps(std::initializer_list<Step> first, const char* pin = "1234E") {
   std::vector<Step> all(first);

@@ -412,4 +412,86 @@ TEST_F(HostDialect, PurchaseAndAdviceAsTheFieldTableSaysThem) {
   }
 }
 
+// Every other request the services send, each read the same way: the fields the dialect lists for
+// it, its private data elements, its PIN block and its MAC.
+TEST_F(HostDialect, EveryServiceRequestAsTheFieldTableSaysIt) {
+  using paytest::Step;
+  const std::string card = paytest::kDemoTrack2;
+  const std::vector<std::vector<Step>> services = {
+      {{"Choose a service", "5"}, {"Enter PIN", "1234E"}},
+      {{"Choose a service", "6"}, {"Bill ID", "912345610E"}, {"Payment ID", "12530260E"}, {"Enter PIN", "1234E"}},
+      {{"Choose a service", "4"}, {"Direct top-up", "1"}, {"MCI", "1"}, {"20,000", "1"},
+       {"Mobile number", "09121234567E"}, {"Confirm top-up", "E"}, {"Enter PIN", "1234E"}},
+      {{"Choose a service", "4"}, {"Charge voucher", "2"}, {"Irancell", "2"}, {"20,000", "2"}, {"Enter PIN", "1234E"}},
+      // No response code: the reversal leaves at once.
+      {{"Choose a service", "1"}, {"Enter amount", "100805E"}, {"Enter PIN", "1234E"}},
+  };
+  for (const auto& steps : services) {
+    ASSERT_EQ(walk(card, steps), "");
+    keys.waitFor("Terminal: 12345678", 5000);   // the balance's result waits for a key
+    press('C');
+    ASSERT_TRUE(backToIdle());
+  }
+  std::vector<std::string> keySet = issuedKeys();
+  ASSERT_EQ(keySet.size(), 3u);
+
+  struct Expected {
+    std::string processCode, amount;
+    std::vector<std::pair<std::string, std::string>> elements;   // field 48; none: no field 48
+  };
+  const std::string pav = "G3QMR202206291002";
+  const Expected financial[] = {
+      {"310000", "000000000000", {}},
+      {"170000", "000000125000", {{"BID", "912345610"}, {"BPI", "12530260"}, {"PAV", pav}}},
+      {"180000", "000000020000", {{"EOC", "9914"}, {"TPN", "09121234567"}, {"PAV", pav}}},
+      {"190000", "000000050000", {{"EOC", "9935"}, {"PAV", pav}}},
+      {"000000", "000000100805", {{"PAV", pav}}},
+  };
+  std::vector<Decoded> sent;
+  for (const std::string& frame : relay->frames(true)) {
+    ASSERT_EQ(std::stoul(frame.substr(0, 4)), frame.size() - 4);
+    std::string message = frame.substr(4);
+    Decoded d = decode(message);
+    ASSERT_EQ(d.error, "") << toHex(message);
+    EXPECT_EQ(toHex(d.fields[64]), toHex(retailMac(keySet[0], message.substr(0, message.size() - 8))))
+        << "MAC of a " << d.fields[0] << " " << d.fields[3];
+    sent.push_back(d);
+  }
+  std::vector<Decoded> requests, reversals;
+  for (const Decoded& d : sent) (d.fields.at(0) == "0200" ? requests : reversals).push_back(d);
+  ASSERT_EQ(requests.size(), std::size(financial));
+  for (size_t i = 0; i < requests.size(); ++i) {
+    Decoded& d = requests[i];
+    const Expected& e = financial[i];
+    SCOPED_TRACE(e.processCode);
+    std::set<int> fields = {0, 2, 3, 4, 8, 11, 12, 13, 14, 34, 35, 41, 42, 52, 64};
+    if (!e.elements.empty()) fields.insert(48);
+    EXPECT_EQ(present(d), fields);
+    EXPECT_EQ(d.fields[3], e.processCode);
+    EXPECT_EQ(d.fields[4], e.amount);
+    EXPECT_EQ(d.fields[35], card);
+    EXPECT_EQ(d.fields[14], "2912");
+    EXPECT_EQ(des(keySet[1], d.fields[52], false), pinBlock0(paytest::kDemoPin, paytest::kDemoCard));
+    std::string why;
+    if (!e.elements.empty()) {
+      EXPECT_EQ(elements(d.fields[48], &why), e.elements) << why;
+    }
+  }
+  // Approved ones are advised; the one without a response code is reversed, naming it by its
+  // date and time (12 characters) and STAN.
+  ASSERT_EQ(reversals.size(), 4u) << "three advices and a reversal";
+  Decoded& reversal = reversals.back();
+  const Decoded& reversed = requests.back();
+  EXPECT_EQ(reversal.fields[0], "0400");
+  EXPECT_EQ(present(reversal), (std::set<int>{0, 2, 3, 4, 8, 11, 12, 13, 34, 41, 42, 48, 64}));
+  EXPECT_EQ(reversal.fields[4], "000000100805");
+  EXPECT_EQ(reversal.fields[11], reversed.fields.at(11));
+  std::string why;
+  auto tags = elements(reversal.fields[48], &why);
+  EXPECT_EQ(why, "");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"OTD", reversed.fields.at(13).substr(2) + reversed.fields.at(12)}, {"OTS", reversed.fields.at(11)}, {"PAV", pav}};
+  EXPECT_EQ(tags, expected);
+}
+
 }  // namespace

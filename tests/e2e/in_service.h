@@ -252,6 +252,12 @@ class Keypad {
   TerminalProcess& terminal_;
 };
 
+// One screen and what the customer types on it: digits as they are, E for Enter, C for Cancel.
+struct Step {
+  const char* screen;   // a regular expression the title or a row must match first
+  const char* keys;
+};
+
 // The template: a terminal root brought into service from the keypad and the ledger of the
 // acquirer that took its logon. Built at most once per test program.
 struct ServiceTemplate {
@@ -387,6 +393,24 @@ class InService : public ::testing::Test {
     terminal.stop();
     if (sim) sim->stop();
   }
+
+  void press(char key) {
+    if (key == 'E') keys.press("ENTER");
+    else if (key == 'C') keys.press("CANCEL");
+    else keys.press(std::string(1, key));
+  }
+  // Swipes the card and walks the steps from the customer menu on; "" or what went wrong.
+  std::string walk(const std::string& track2, const std::vector<Step>& steps) {
+    terminal.command("swipe " + track2);
+    if (keys.waitFor(uiMessage(36)).empty()) return "no customer menu: " + terminal.command("screen");
+    for (const Step& s : steps) {
+      if (keys.waitFor(s.screen).empty())
+        return std::string("waiting for [") + s.screen + "]: " + terminal.command("screen");
+      for (const char* k = s.keys; *k; ++k) press(*k);
+    }
+    return "";
+  }
+  bool backToIdle() { return !keys.waitFor("G3QMR", 20000).empty(); }
 
   // The port the terminal's host link is pointed at (a relay may take the acquirer's place).
   virtual int port() { return sim->port; }
