@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "menus/shortcut_menu.h"
 #include "core/settings.h"
+#include "transaction/customer.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
 

@@ -15,6 +15,7 @@
 #include "storage/database.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
+#include "transaction/recovery.h"
 
 
 char machineModel[64];

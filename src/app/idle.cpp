@@ -15,6 +15,7 @@
 #include "record/transaction_record.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
+#include "transaction/recovery.h"
 
 
 int splashMenuInterval = 0;
@@ -111,8 +112,11 @@ void drawSplash() {
 }
 
 int splashMenu() {
-  drawSplash();
+  // The reader opens before the idle screen shows: a card swiped once the screen is up is read,
+  // one swiped while a service or a menu ran is refused.
   openMagnetCard();
+  flushMagnetCard();
+  drawSplash();
   sdkTsOpen();
   SdkTsRect corner = {screenWidth - kTouchCornerSize, screenHeight - kTouchCornerSize, screenWidth - 1,
                       screenHeight - 1};

@@ -20,8 +20,6 @@ int notThereYet(const char* service) {
 
 int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
 int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
-int customerMenu() { return notThereYet("customerMenu"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }
-int checkLastTransactionStatus(int) { return notThereYet("checkLastTransactionStatus"); }

@@ -10,11 +10,8 @@
 int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
-int customerMenu();
 int merchantMenu();
 int managerMenu();
 int clearMenu();
-// Recovery of the last transaction.
-int checkLastTransactionStatus(int connect);
 
 #endif

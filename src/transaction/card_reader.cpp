@@ -8,6 +8,11 @@
 
 namespace {
 constexpr size_t kCardDigits = 16;
+// What a stripe's track 2 can hold between its sentinels. A longer text is no track 2 (the
+// record keeps 37 characters, so a cut would store a number the card does not carry).
+constexpr size_t kTrack2MaxLength = 37;
+// Bounds the flush should the reader keep answering.
+constexpr int kMaxStaleSwipes = 64;
 }
 
 int openMagnetCard() {
@@ -38,6 +43,7 @@ int checkLuhnAlgorithm(const char* number) {
 }
 
 int startsWith(const char* prefix, const char* text) {
+  if (!prefix || !text) return -1000;
   size_t n = std::strlen(prefix);
   if (std::strlen(text) < n) return -1000;
   return std::memcmp(prefix, text, n);
@@ -66,7 +72,8 @@ int readMagnetCard(char* out) {
     std::memcpy(out, track2, n);
     out[n] = '\0';
   };
-  bool accepted = length > kCardDigits && checkLuhnAlgorithm(track2) && track2[0] != '0';
+  bool accepted = length > kCardDigits && length <= kTrack2MaxLength && checkLuhnAlgorithm(track2) &&
+                  track2[0] != '0';
   if (accepted) {
     sdkSysBeep(0);
     copyOut();
@@ -82,4 +89,21 @@ int readMagnetCard(char* out) {
   }
   TRACE("readMagnetCard::card refused, track 2 of %zu characters", length);
   return CARD_REFUSED;
+}
+
+int flushMagnetCard() {
+  SdkIccParam param;
+  std::memset(&param, 0, sizeof param);
+  param.cardMode = SDK_ICC_MAG_CARD;
+  SdkMagData data;
+  int dropped = 0;
+  while (dropped < kMaxStaleSwipes) {
+    int r = sdkIccGetMagData(&param, &data);
+    if (r != SDK_OK && r != SDK_ICC_READ_ERR) break;
+    sdkSysBeep(1);
+    ++dropped;
+  }
+  std::memset(&data, 0, sizeof data);
+  if (dropped > 0) TRACE("flushMagnetCard::%d swipe(s) made while the reader was closed refused", dropped);
+  return dropped;
 }

@@ -9,9 +9,13 @@
 
 int openMagnetCard();
 int stopMagnetCard();
-// out holds TRACK2_BUFFER_SIZE bytes. 1 a valid card, -101 nothing swiped, -103 read error or a
+// out holds TRACK2_BUFFER_SIZE bytes. A card is valid when its track 2 has 17 to 37 characters,
+// its first 16 carry a valid Luhn digit and it does not begin with 0. 1 a valid card, -101 nothing swiped, -103 read error or a
 // refused card (whose track 2, when there is one, is still copied).
 int readMagnetCard(char* out);
+// Refuses (one error beep each) the swipes made while the reader was closed, so that a card
+// swiped during a service does not open the customer menu afterwards. Returns how many.
+int flushMagnetCard();
 // 1 when the first 16 digits carry a valid Luhn check digit.
 int checkLuhnAlgorithm(const char* number);
 // -1000 when text is shorter than prefix, else the byte comparison of the prefix (0: it starts so).

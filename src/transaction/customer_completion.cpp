@@ -1,0 +1,60 @@
+// What every financial service does once the driver has answered: the link failure message, or
+// the receipts, then the advice of an approval or the final status of a refusal.
+#include "transaction/customer.h"
+
+#include <sdk.h>
+
+#include "comm/comm.h"
+#include "core/settings.h"
+#include "record/transaction_record.h"
+#include "storage/transaction_status.h"
+#include "transaction/driver.h"
+#include "ui/screen.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr int kNoLink = -2000;
+constexpr int kPstn = 3;
+constexpr int kAdviceTitle = 82;
+constexpr int kSendingMessage = 28;
+constexpr int kCancelledMessage = 60;
+constexpr int kMessageMs = 1500;
+constexpr int kRefusalBeeps = 3;
+
+}  // namespace
+
+int customerPinRefused(int pinResult) {
+  clearRows();
+  showMessageRow(kCancelledMessage, 2, SDK_DISP_CENTER, 0);
+  sdkmSleep(kMessageMs);
+  TRACE("customerPinRefused::getPinDialog[%d]", pinResult);
+  return pinResult;
+}
+
+int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int failureMs) {
+  if (r <= kNoLink) {
+    clearRows();
+    showMessageRow(failureMessage, 2, SDK_DISP_CENTER, 0);
+    sdkmSleep(failureMs);
+    TRACE("customerCompleteTransaction::no exchange[%d]", r);
+    return r;
+  }
+  managePrintReceit(receiptKind);
+  if (r != 0) {
+    for (int i = 0; i < kRefusalBeeps; ++i) sdkSysBeep(1);
+    updateTransactionStatus(currentTransaction.Status, 1, r);
+    setting.IncompleteTransaction = 0;
+    updateSettingKeyValue("MISC", "IncompleteTransaction", "0");
+    TRACE("customerCompleteTransaction::refused[%d]", r);
+    return r;
+  }
+  // The exchange may have left the link in any state: the advice gets a fresh one.
+  if (setting.HostConnectionType != kPstn) {
+    remoteDisconnectX();
+    remoteConnectXSmax(kAdviceTitle, kSendingMessage);
+  }
+  int advice = doTransaction(TT_APPROVE);
+  TRACE("customerCompleteTransaction::advice[%d]", advice);
+  return advice;
+}

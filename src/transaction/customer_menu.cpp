@@ -1,0 +1,62 @@
+// The customer menu: the terminal check, the link brought up on a worker thread while the
+// customer chooses and types, the chosen service, and the link taken down again.
+#include "transaction/customer.h"
+
+#include <pthread.h>
+#include <sdk.h>
+
+#include "comm/comm.h"
+#include "transaction/recovery.h"
+#include "ui/menu.h"
+#include "trace/trace.h"
+
+namespace {
+
+struct CustomerService {
+  int choice;
+  int (*run)();
+  const char* name;
+};
+const CustomerService kServices[] = {
+    {1, customerPurchase, "customerPurchase"},   {2, customerPurchaseId, "customerPurchaseId"},
+    {3, customerPurchaseSubsidy, "customerPurchaseSubsidy"}, {4, customerMobileCharge, "customerMobileCharge"},
+    {5, customerBalance, "customerBalance"},     {6, customerBillPayment, "customerBillPayment"},
+};
+
+}  // namespace
+
+int customerMenuAction(int choice) {
+  for (const CustomerService& s : kServices) {
+    if (s.choice != choice) continue;
+    int r = s.run();
+    TRACE("customerMenuAction[%d]::%s[%d]", choice, s.name, r);
+    return r;
+  }
+  return 0;
+}
+
+int customerMenu() {
+  sdkDispClearScreen();
+  sdkDispSetFontSize(24);
+  int r = isPOSstateOK(0);
+  if (r != 0) {
+    TRACE("customerMenu::isPOSstateOK[%d]", r);
+    return r;
+  }
+  connectionWanted = 1;
+  pthread_t worker;
+  if (pthread_create(&worker, nullptr, tryConnectX, nullptr) != 0) {
+    connectionWanted = 0;
+    TRACE("customerMenu::link thread not started");
+    return -2;
+  }
+  int result = showMenu(CUSTOMER_MENU_COUNT, customerMenuItems, CUSTOMER_MENU_TITLE);
+  if (result > 0) result = customerMenuAction(result);
+  connectionWanted = 0;
+  remoteDisconnectX();
+  int joined = pthread_join(worker, nullptr);
+  // The worker may have brought the link up after the first disconnect.
+  remoteDisconnectX();
+  TRACE("customerMenu::result[%d] join[%d]", result, joined);
+  return joined != 0 ? -3 : result;
+}

@@ -1,0 +1,339 @@
+// Recovery of the last stored transaction. Only the last row is ever examined: the driver stores
+// every status change at once, so that row says how far the exchange got, and each step below
+// moves it on from exactly there. A row left due (link down, host busy) is retried at the next run.
+#include "transaction/recovery.h"
+
+#include <sdk.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "calendar/calendar.h"
+#include "comm/comm.h"
+#include "comm/sim_registration.h"
+#include "core/settings.h"
+#include "print/print.h"
+#include "security/pinpad.h"
+#include "storage/database.h"
+#include "storage/transaction_status.h"
+#include "trace/trace.h"
+#include "transaction/driver.h"
+#include "ui/screen.h"
+
+namespace {
+
+// Screens of the terminal check.
+constexpr int kMsgChecking = 204;
+constexpr int kMsgKeysNeedLogon = 343;
+constexpr int kMsgNoSimId = 271;
+constexpr int kTitleSimCard = 306;
+constexpr int kMsgSimNotRegistered = 323;
+constexpr int kTitleNotConfigured = 87;
+constexpr int kMsgNotConfigured = 81;
+constexpr int kTitleSettlement = 90;
+constexpr int kMsgExchangeDue = 91;
+constexpr int kTitleBattery = 216;
+constexpr int kMsgBatteryLow = 217;
+constexpr int kTitleRecoveryLink = 82;
+constexpr int kMsgDone = 61;
+constexpr int kMsgNothingToProcess = 97;
+constexpr int kNoticeMs = 1500;
+
+constexpr int kSimIdWaitMs = 8000;
+constexpr int kSimIdCounted = 19;
+
+// The financial kinds recovery finishes, with the receipt kind of the receipt sequence.
+struct KindByCode {
+  const char* processCode;
+  int receiptKind;
+};
+const KindByCode kKinds[] = {
+    {PROCESS_CODE_PURCHASE, RECEIPT_PURCHASE},
+    {PROCESS_CODE_BILL_PAYMENT, RECEIPT_BILL_PAYMENT},
+    {PROCESS_CODE_VOUCHER, RECEIPT_VOUCHER},
+    {PROCESS_CODE_TOPUP, RECEIPT_TOPUP},
+};
+constexpr int kOtherReceiptKind = 1;
+
+const KindByCode* kindsOf(const char* processCode) {
+  for (const auto& row : kKinds)
+    if (std::strcmp(row.processCode, processCode) == 0) return &row;
+  return nullptr;
+}
+
+// The value of setting.IncompleteTransaction and its copy in setting.ini.
+void setIncomplete(int value) {
+  setting.IncompleteTransaction = value;
+  char text[4];
+  std::snprintf(text, sizeof text, "%d", value);
+  if (addIniKeyValue(FILE_SETTING, "MISC", "IncompleteTransaction", text) < 0)
+    TRACE("IncompleteTransaction[%s] not written", text);
+}
+
+// The reversal notice for the row in work, printed from a copy so that the printer cannot disturb
+// the record that is stored next.
+void printReverseNotice(int kind) {
+  TransactionRecord copy = currentTransaction;
+  int printed = printReverseTicketOfKind(&copy, kind);
+  TRACE("printReverseTicket kind[%d] result[%d]", kind, printed);
+}
+
+void printCustomerCopy(int receiptKind) {
+  TransactionRecord copy = currentTransaction;
+  int printed = printTransactionTicket(&copy, receiptKind, 1);
+  TRACE("printTransactionTicket kind[%d] copy[1] result[%d]", receiptKind, printed);
+}
+
+bool isUnfinished(int status) { return status > TS_START && status < TS_REQUEST_SUCCEED_FINALIZED; }
+
+// The response code of the row as a number; -1 when it holds no digit.
+int responseCodeValue(const char* code) {
+  bool digit = false;
+  int value = 0;
+  for (const char* p = code; *p; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    digit = true;
+    value = value * 10 + (*p - '0');
+  }
+  return digit ? value : -1;
+}
+
+// Brings the link up in the foreground, runs one follow-up exchange and takes the link down.
+// -2000 when the link did not come up.
+int followUp(int type) {
+  int connected = remoteConnectXS(kTitleRecoveryLink);
+  if (connected < 0) {
+    TRACE("remoteConnectXS[%d]: follow-up type[%d] left due", connected, type);
+    return -2000;
+  }
+  int result = doTransaction(type);
+  remoteDisconnectX();
+  return result;
+}
+
+}  // namespace
+
+int receiptKindOf(const char* processCode) {
+  const KindByCode* row = kindsOf(processCode);
+  return row ? row->receiptKind : kOtherReceiptKind;
+}
+
+int checkLastTransactionStatus(int doSend) {
+  // A card swiped before the check stays in the record.
+  char pan[sizeof currentTransaction.PAN];
+  char track2[sizeof currentTransaction.Track2];
+  char expire[sizeof currentTransaction.ExpireDate];
+  std::memcpy(pan, currentTransaction.PAN, sizeof pan);
+  std::memcpy(track2, currentTransaction.Track2, sizeof track2);
+  std::memcpy(expire, currentTransaction.ExpireDate, sizeof expire);
+  auto restoreCard = [&] {
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    std::memcpy(currentTransaction.PAN, pan, sizeof pan);
+    std::memcpy(currentTransaction.Track2, track2, sizeof track2);
+    std::memcpy(currentTransaction.ExpireDate, expire, sizeof expire);
+  };
+  std::memset(&currentTransaction, 0, sizeof currentTransaction);
+
+  int count = getTransactionCount();
+  if (count == 0) {
+    TRACE("INFO::checkLastTransactionStatus[Empty Database]");
+    restoreCard();
+    return RECOVERY_NOTHING_TO_DO;
+  }
+  // A row that cannot be read is never settled from guesswork: no advice or reversal leaves for it.
+  if (count < 0 || getLastTransaction() != SDK_DB_OK) {
+    TRACE("checkLastTransactionStatus: the last row cannot be read (count[%d]); nothing done", count);
+    restoreCard();
+    return RECOVERY_NOTHING_TO_DO;
+  }
+  if (!isUnfinished(currentTransaction.Status)) {
+    restoreCard();
+    return RECOVERY_NOTHING_TO_DO;
+  }
+  if (!transactionStatusName(currentTransaction.Status)) {
+    TRACE("checkLastTransactionStatus: row[%d] has status[%d] outside the table; left as it is",
+          currentTransaction.ID, currentTransaction.Status);
+    restoreCard();
+    return RECOVERY_NOTHING_TO_DO;
+  }
+
+  const int receiptKind = receiptKindOf(currentTransaction.ProcessCode);
+  const int reverseKind = reverseTicketKind(currentTransaction.ProcessCode);
+  int result = currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0;
+  TRACE("checkLastTransactionStatus: row[%d] status[%d] processCode[%s] doSend[%d]",
+        currentTransaction.ID, currentTransaction.Status, currentTransaction.ProcessCode, doSend);
+
+  auto owesReversal = [&] {
+    setIncomplete(2);
+    printReverseNotice(reverseKind);
+    updateTransactionStatus(TS_REQUEST_HAVE_NO_RESPONSE, -1, -1);
+    result = 0;
+  };
+
+  // Each step tests the status the steps before it left, so one run can carry a row through
+  // several states.
+  int status = currentTransaction.Status;
+  if (status == TS_REQUEST_HAVE_NO_RESPONSE || status == TS_REQUEST_SEND || status == TS_REQUEST_RECIEVE)
+    owesReversal();
+
+  if (currentTransaction.Status == TS_REQUEST_HAVE_RESPONSE) {
+    int code = responseCodeValue(currentTransaction.ResponseCode);
+    if (code < 0) {
+      owesReversal();
+    } else {
+      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, 1, code);
+      result = 0;
+    }
+  }
+
+  if (currentTransaction.Status == TS_REQUEST_SUCCEED) {
+    setIncomplete(1);
+    printCustomerCopy(receiptKind);
+    updateTransactionStatus(TS_REQUEST_SUCCEED, -1, -1);
+  }
+
+  if (currentTransaction.Status == TS_REQUEST_SUCCEED_PRINT) {
+    if (doSend != 1) {
+      restoreCard();
+      return result;
+    }
+    result = followUp(TT_APPROVE);
+    if (result == -2000) return result;
+  }
+
+  if (currentTransaction.Status == TS_REQUEST_FAILED) {
+    setIncomplete(0);
+    printCustomerCopy(receiptKind);
+    updateTransactionStatus(TS_REQUEST_FAILED, -1, -1);
+    result = 0;
+  }
+
+  if (currentTransaction.Status == TS_REQUEST_FAILED_PRINT) {
+    updateTransactionStatus(TS_REQUEST_FAILED_PRINT, -1, -1);
+    result = 0;
+  }
+
+  if (currentTransaction.Status == TS_REQUEST_REVERSE_PRINT_72H) {
+    // A top-up is never reversed, and a row that holds an answer's code needs no reversal.
+    if (std::strcmp(currentTransaction.ProcessCode, PROCESS_CODE_TOPUP) == 0 ||
+        currentTransaction.ResponseCode[0] != '\0') {
+      setIncomplete(0);
+      updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
+      result = 0;
+    } else if (doSend == 1) {
+      result = followUp(TT_REVERSE);
+      if (result == -2000) return result;
+    }
+  }
+
+  restoreCard();
+  return result;
+}
+
+int checkLastTransactionStatusLight() {
+  TransactionRecord kept = currentTransaction;
+  std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  int result = 0;
+  if (getTransactionCount() > 0 && getLastTransaction() == SDK_DB_OK &&
+      isUnfinished(currentTransaction.Status)) {
+    bool thisMonth = checkTransactionDateSimple(currentTransaction.DateTime) == 0;
+    bool financial = kindsOf(currentTransaction.ProcessCode) != nullptr;
+    if (thisMonth && financial) {
+      currentTransaction = kept;
+      return 1;
+    }
+    int removed = deleteTransactionById(currentTransaction.ID);
+    TRACE("Warning::checkLastTransactionStatusLight::Transaction Removed[checkTransactionDateSimple("
+          "currentTransaction.Date) != 0]removeTransaction[%d]",
+          removed);
+  }
+  currentTransaction = kept;
+  return result;
+}
+
+int isPOSstateOK(int level) {
+  clearRows();
+  showMessageRow(kMsgChecking, 2, SDK_DISP_CENTER, 0);
+
+  if (checkForceLogon() != 0) {
+    clearRows();
+    showMessageRow(kMsgKeysNeedLogon, 2, SDK_DISP_CENTER, 0);
+    sdkmSleep(kNoticeMs);
+    return -2600;
+  }
+
+  if (setting.HostConnectionType == 0) {
+    int simStatus = sdkSimGetStatus();
+    char simId[64] = {0};
+    int read = sdkCommGetSimID(simId, kSimIdWaitMs);
+    TRACE("isPOSstateOK: sim status[%d] id read[%d]", simStatus, read);
+    if (read <= 0 || simId[0] == '\0') {
+      showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
+      sdkmSleep(kNoticeMs);
+      return -2600;
+    }
+    size_t counted = std::strlen(simId);
+    if (counted > static_cast<size_t>(kSimIdCounted)) counted = kSimIdCounted;
+    std::memset(currentSimCardId, 0, sizeof currentSimCardId);
+    std::memcpy(currentSimCardId, simId, counted);
+    currentSimCardIdLen = static_cast<int>(counted);
+    int registration = checkSimCardRegistration();
+    if (registration == -111) {
+      showTitle(kTitleSimCard, 0);
+      showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
+      sdkmSleep(kNoticeMs);
+      return -111;
+    }
+    if (registration != 0) {
+      showTitle(kTitleSimCard, 0);
+      showMessageRow(kMsgSimNotRegistered, 2, SDK_DISP_CENTER, 0);
+      sdkmSleep(kNoticeMs);
+      return -2800;
+    }
+  }
+
+  if (level >= 0 && !isConfigDone()) {
+    showTitle(kTitleNotConfigured, 0);
+    showMessageRow(kMsgNotConfigured, 2, SDK_DISP_CENTER, kNoticeMs);
+    return -1;
+  }
+
+  if (level == 0 || level > 1) {
+    int r = checkLastTransactionStatus(1);
+    bool passes = r == 0 || r >= 80 || r == 2 || r == 9 || r == 25 || r == 34;
+    if (!passes) {
+      TRACE("isPOSstateOK: recovery[%d] blocks the customer menu", r);
+      showTitle(kTitleSettlement, 0);
+      showMessageRow(kMsgExchangeDue, 2, SDK_DISP_CENTER, kNoticeMs);
+      return -2;
+    }
+  }
+
+  if ((level == 0 || level > 2) && isPrinterOk() != 0) return -3;
+
+  if ((level == 0 || level > 3) && sdkSysIsExPower() != 1) {
+    int battery = sdkSysGetBatteryStateAndControl();
+    if (battery == -1 || battery == -2) {
+      showTitle(kTitleBattery, 0);
+      showMessageRow(kMsgBatteryLow, 2, SDK_DISP_CENTER, kNoticeMs);
+      return -4;
+    }
+  }
+  return 0;
+}
+
+int merchantSendSettlementReverse() {
+  showTitle(kTitleSettlement, 0);
+  if (checkLastTransactionStatusLight() == 1) {
+    int refusal = isPOSstateOK(0);
+    if (refusal != 0) return refusal;
+    clearRows();
+    showMessageRow(kMsgDone, 2, SDK_DISP_CENTER, 0);
+    sdkmSleep(kNoticeMs);
+    return 0;
+  }
+  TRACE("merchantSendSettlementReverse[INFO]::[There is Nothing to Process]");
+  showMessageRow(kMsgNothingToProcess, 2, SDK_DISP_CENTER, 0);
+  sdkmSleep(kNoticeMs);
+  return 0;
+}

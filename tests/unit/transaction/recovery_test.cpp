@@ -1,0 +1,194 @@
+// Recovery of the last transaction against a real acquirer-sim: a row left at any step of an
+// exchange is carried, in one run, to the state the money deserves; and the terminal check lets
+// a customer in only when nothing blocking is due.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host_fixture.h"
+#include "transaction/recovery.h"
+
+namespace {
+
+using hosttest::countOf;
+using hosttest::ticketCount;
+
+class Recovery : public hosttest::HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    ASSERT_EQ(deleteAllTransactions(), 1);
+    ASSERT_EQ(linkUp(), 1);
+    ASSERT_EQ(doTransaction(TT_LOGON), 0);
+    remoteDisconnectX();
+    rows = getTransactionCount();
+    tickets = ticketCount();
+  }
+
+  // A purchase the host approved and holds, its row left at 30 (approved, nothing printed yet).
+  void approvedPurchase(const std::string& amount) {
+    card(amount);
+    ASSERT_EQ(linkUp(), 1);
+    ASSERT_EQ(doTransaction(TT_PURCHASE), 0);
+    remoteDisconnectX();
+    ASSERT_EQ(storedStatus(), TS_REQUEST_SUCCEED);
+  }
+
+  // Moves the stored last row to a status, as a power cut at that step leaves it: before the
+  // answer was stored, the row holds no response code.
+  void leaveRowAt(int status) {
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    currentTransaction.Status = status;
+    if (status == TS_REQUEST_RECIEVE || status == TS_REQUEST_HAVE_NO_RESPONSE)
+      setField(currentTransaction.ResponseCode, "");
+    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  }
+
+  // A row the terminal stored but the host never saw.
+  void storedRow(const char* processCode, int status, const char* responseCode = "") {
+    card("30000");
+    setField(currentTransaction.MTI, "0200");
+    setField(currentTransaction.ProcessCode, processCode);
+    setField(currentTransaction.StanNo, "000777");
+    setField(currentTransaction.ResponseCode, responseCode);
+    currentTransaction.Status = status;
+    ASSERT_EQ(insertTransaction(), SDK_DB_OK);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  }
+
+  int exchangesOf(const char* mti) { return countOf(sim.log(), std::string(" mti=") + mti + " stan="); }
+};
+
+TEST_F(Recovery, CutWhileWaitingForTheAnswerIsReversedInOneRun) {
+  approvedPurchase("110000");
+  leaveRowAt(TS_REQUEST_RECIEVE);   // the answer never reached the row
+  EXPECT_EQ(checkLastTransactionStatus(1), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_FINALIZED);
+  EXPECT_EQ(exchangesOf("0400"), 1) << sim.log();
+  EXPECT_EQ(ticketCount(), tickets + 1) << "the reversal notice";
+  EXPECT_EQ(setting.IncompleteTransaction, 0);
+  expectLedger("consistent open=0 confirmed=0 reversed=1");
+  EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance, acqtest::kCardBalance));
+}
+
+TEST_F(Recovery, ApprovedButNeverPrintedGetsItsReceiptAndAdvice) {
+  approvedPurchase("120000");
+  EXPECT_EQ(checkLastTransactionStatus(1), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_SUCCEED_FINALIZED);
+  EXPECT_EQ(exchangesOf("0220"), 1) << sim.log();
+  EXPECT_EQ(ticketCount(), tickets + 1) << "the customer copy";
+  expectLedger("consistent open=0 confirmed=1 reversed=0");
+  EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance - 120000, acqtest::kCardBalance - 120000));
+}
+
+// Rows finished on the terminal alone: nothing goes to the host.
+TEST_F(Recovery, RowsFinishedWithoutTheHost) {
+  struct Case {
+    const char* name;
+    const char* processCode;
+    int status;
+    const char* responseCode;
+    int finalStatus;
+    int newTickets;
+  } cases[] = {
+      {"top-up owing a reversal is closed without one", PROCESS_CODE_TOPUP, TS_REQUEST_REVERSE_PRINT_72H, "",
+       TS_REQUEST_REVERSE_FINALIZED, 0},
+      {"a row at 40 holding an answer's code needs no reversal", PROCESS_CODE_PURCHASE,
+       TS_REQUEST_REVERSE_PRINT_72H, "51", TS_REQUEST_REVERSE_FINALIZED, 0},
+      {"a decline whose receipt never printed", PROCESS_CODE_PURCHASE, TS_REQUEST_FAILED, "51",
+       TS_REQUEST_FAILED_FINALIZED, 1},
+      {"an answer stored but not judged", PROCESS_CODE_BILL_PAYMENT, TS_REQUEST_HAVE_RESPONSE, "55",
+       TS_REQUEST_FAILED_FINALIZED, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int before = ticketCount();
+    storedRow(c.processCode, c.status, c.responseCode);
+    EXPECT_EQ(checkLastTransactionStatus(1), 0);
+    EXPECT_EQ(storedStatus(), c.finalStatus);
+    EXPECT_EQ(ticketCount(), before + c.newTickets);
+  }
+  EXPECT_EQ(sim.log().find(" mti=0400 "), std::string::npos) << sim.log();
+  EXPECT_EQ(sim.log().find(" mti=0220 "), std::string::npos) << sim.log();
+}
+
+TEST_F(Recovery, NothingToDoChangesNothingAndKeepsTheSwipedCard) {
+  struct Case {
+    const char* name;
+    int status;   // -1: an empty database
+  } cases[] = {{"empty database", -1},
+               {"built but never sent", TS_BUILD_REQUEST},
+               {"final", TS_REQUEST_SUCCEED_FINALIZED},
+               {"a status outside the table", 77}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(deleteAllTransactions(), 1);
+    if (c.status >= 0) storedRow(PROCESS_CODE_PURCHASE, c.status);
+    int before = ticketCount();
+    card("1000");
+    setField(currentTransaction.PAN, "6037991111111111");
+    EXPECT_EQ(checkLastTransactionStatus(1), RECOVERY_NOTHING_TO_DO);
+    EXPECT_STREQ(currentTransaction.PAN, "6037991111111111") << "the swiped card is kept";
+    EXPECT_EQ(currentTransaction.Track2[0], '6');
+    EXPECT_EQ(ticketCount(), before);
+    if (c.status >= 0) EXPECT_EQ(storedStatus(), c.status);
+    else EXPECT_EQ(getTransactionCount(), 0);
+  }
+  EXPECT_EQ(exchangesOf("0400") + exchangesOf("0220"), 0) << sim.log();
+}
+
+TEST_F(Recovery, AReversalTheHostPutsOffStaysDueAndTheCustomerMenuStillOpens) {
+  approvedPurchase("130000");
+  leaveRowAt(TS_REQUEST_HAVE_NO_RESPONSE);
+  ASSERT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=2"), "ok\n");
+  EXPECT_EQ(checkLastTransactionStatus(1), 91);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_PRINT_72H);
+  EXPECT_EQ(setting.IncompleteTransaction, 2);
+  // Code 91 does not block a customer; the check retries the reversal on the way.
+  EXPECT_EQ(isPOSstateOK(0), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_PRINT_72H);
+  // The host is back: the next run settles it.
+  EXPECT_EQ(checkLastTransactionStatus(1), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_FINALIZED);
+  expectLedger("consistent open=0 confirmed=0 reversed=1");
+  EXPECT_EQ(ticketCount(), tickets + 1) << "one reversal notice, however many tries";
+}
+
+TEST_F(Recovery, AnAdviceWithoutALinkStaysDueAndBlocksTheCustomer) {
+  approvedPurchase("140000");
+  leaveRowAt(TS_REQUEST_SUCCEED_PRINT);
+  pointLinkAt(1);   // nothing listens there
+  EXPECT_EQ(checkLastTransactionStatus(1), -2000);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_SUCCEED_PRINT);
+  EXPECT_EQ(isPOSstateOK(0), -2);
+  pointLinkAt(sim.host.port);
+  EXPECT_EQ(isPOSstateOK(0), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_SUCCEED_FINALIZED);
+  expectLedger("consistent open=0 confirmed=1 reversed=0");
+}
+
+TEST_F(Recovery, TheLightCheckDropsAnUnfinishedRowOfAnEarlierMonth) {
+  storedRow(PROCESS_CODE_PURCHASE, TS_REQUEST_RECIEVE);
+  ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+  setField(currentTransaction.DateTime, "20240115103000");   // long before the clock's month
+  ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+  int count = getTransactionCount();
+  EXPECT_EQ(checkLastTransactionStatusLight(), 0);
+  EXPECT_EQ(getTransactionCount(), count - 1);
+
+  storedRow(PROCESS_CODE_PURCHASE, TS_REQUEST_RECIEVE);
+  ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+  unsigned char now[6];
+  sdkGetRtc(now);
+  char dateTime[16];
+  std::snprintf(dateTime, sizeof dateTime, "20%02x%02x%02x%02x%02x%02x", now[0], now[1], now[2], now[3],
+                now[4], now[5]);
+  setField(currentTransaction.DateTime, dateTime);
+  ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+  EXPECT_EQ(checkLastTransactionStatusLight(), 1);
+  EXPECT_EQ(getTransactionCount(), count);
+}
+
+}  // namespace
