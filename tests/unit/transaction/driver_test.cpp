@@ -84,9 +84,12 @@ class DriverCases : public Driver, public ::testing::WithParamInterface<Case> {}
 
 TEST_P(DriverCases, RowTicketsAndLedger) {
   const Case& c = GetParam();
-  if (c.fault[0]) EXPECT_EQ(sim.adminCommand(c.fault), "ok\n");
-  if (std::string(c.name) == "reversal answered 91")
+  if (c.fault[0]) {
+    EXPECT_EQ(sim.adminCommand(c.fault), "ok\n");
+  }
+  if (std::string(c.name) == "reversal answered 91") {
     EXPECT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=9"), "ok\n");
+  }
   ASSERT_EQ(linkUp(), 1);
   card(c.amount);
   if (c.type == TT_TOPUP) {
@@ -101,9 +104,12 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
   EXPECT_EQ(ticketCount(), tickets + c.newTickets);
   expectLedger(c.ledger);
   EXPECT_EQ(countOf(sim.log(), " mti=0400 stan="), c.reversalsSent) << sim.log();
-  if (c.balanceRestored)
+  if (c.balanceRestored) {
     EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance, acqtest::kCardBalance));
-  if (c.status == TS_REQUEST_REVERSE_PRINT_72H) EXPECT_EQ(setting.IncompleteTransaction, 2);
+  }
+  if (c.status == TS_REQUEST_REVERSE_PRINT_72H) {
+    EXPECT_EQ(setting.IncompleteTransaction, 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),
