@@ -23,6 +23,7 @@ namespace {
 
 using acqtest::SimProcess;
 using hosttest::countOf;
+using hosttest::shown;
 using hosttest::ticketCount;
 
 class Driver : public hosttest::HostFixture {};
@@ -49,6 +50,15 @@ TEST_F(Driver, LogonReplacesTheWorkingKeysAndAPurchaseIsApprovedPrintedAndAdvise
   EXPECT_EQ(storedStatus(), TS_REQUEST_SUCCEED_FINALIZED);
   EXPECT_EQ(setting.IncompleteTransaction, 0);
   EXPECT_EQ(ticketCount(), tickets + 2) << "customer and merchant copies";
+  std::vector<std::string> copies = hosttest::ticketTextsAfter(tickets);
+  ASSERT_EQ(copies.size(), 2u);
+  ASSERT_GT(shown("120,000").size(), 6u);
+  for (const std::string& copy : copies) {
+    EXPECT_NE(copy.find(shown("603799***7893")), std::string::npos) << "masked card on\n" << copy;
+    EXPECT_NE(copy.find(shown("120,000")), std::string::npos) << "amount on\n" << copy;
+    EXPECT_EQ(copy.find("6037991234567893"), std::string::npos) << "the card in clear on\n" << copy;
+  }
+  EXPECT_NE(copies[0], copies[1]) << "the merchant copy names itself";
   expectLedger("consistent open=0 confirmed=1 reversed=0");
   EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance - 120000, acqtest::kCardBalance - 120000));
 }
