@@ -69,8 +69,16 @@ TEST(AcquirerConnections, IdleFloodDoesNotLockOutALogon) {
     int idle;
     const char* logged;  // once, however many connections it concerned
   };
+  // Under AddressSanitizer a thread costs so much address space that a thousand of them cannot be
+  // made; there the first case floods a lower cap instead, which shows the same reclaiming.
+#if defined(__SANITIZE_ADDRESS__)
+  const Case flood = {"600 idle connections against a cap of 256", {"", {"--max-connections", "256"}, 0, -1}, 600,
+                      "connections open, the most allowed"};
+#else
+  const Case flood = {"2000 idle connections against the default cap", {}, 2000, "connections open, the most allowed"};
+#endif
   const Case cases[] = {
-      {"2000 idle connections against the default cap", {}, 2000, "connections open, the most allowed"},
+      flood,
       {"a low open-file limit lowers the cap", {"", {}, 200, -1}, 400, "connections open, the most allowed"},
       {"a cap above the open-file limit", {"", {"--max-connections", "1000"}, 200, -1}, 400,
        "accept: Too many open files"},
