@@ -104,6 +104,21 @@ inline void setIniKey(const std::string& path, const std::string& section, const
   for (const std::string& line : lines) out << line << "\n";
 }
 
+// Copies the folders and regular files of a tree (a socket or a lock left by a process is not
+// copied); false on the first error.
+inline bool copyTree(const std::string& from, const std::string& to, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path target = fs::path(to) / fs::relative(it->path(), from);
+    if (it->is_directory()) fs::create_directories(target, ec);
+    else if (it->is_regular_file()) fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+  }
+  if (ec) *why = ec.message();
+  return !ec;
+}
+
 // One acquirer-sim on free loopback ports and the given ledger file.
 class Acquirer {
  public:
@@ -264,9 +279,9 @@ inline Template buildTemplate() {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   terminal.stop();
   sim.stop();
+  std::string why;
+  if (!copyTree(terminal.root(), t.root, &why)) return t.failure = "copying the root: " + why, t;
   std::error_code ec;
-  fs::copy(terminal.root(), t.root, fs::copy_options::recursive, ec);
-  if (ec) return t.failure = "copying the root: " + ec.message(), t;
   for (const char* leftover : {"control.sock", "terminal.lock", "trace.log"}) fs::remove(t.root + "/" + leftover, ec);
   fs::remove_all(t.root + "/printer", ec);
   // English screens and tickets, the customer copy without asking, every service offered.
@@ -384,8 +399,8 @@ class Trial {
     const Template& t = sharedTemplate();
     if (!t.failure.empty()) return fail(o, "template: " + t.failure);
     std::error_code ec;
-    fs::copy(t.root, terminal_.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(o, "copying the root: " + ec.message());
+    std::string why;
+    if (!copyTree(t.root, terminal_.root(), &why)) return fail(o, "copying the root: " + why);
     simDir_ = terminal_.root() + "-sim";
     fs::create_directories(simDir_);
     ledger_ = simDir_ + "/ledger.db";

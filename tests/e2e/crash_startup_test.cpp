@@ -47,6 +47,8 @@ struct Damage {
   int rowsAfter;             // Transaction_T rows the database must still hold (-1: not readable)
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class DamagedRoot : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
@@ -55,8 +57,8 @@ TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
   ASSERT_TRUE(t.failure.empty()) << t.failure;
   paytest::TerminalProcess terminal(PAYTERM_BINARY);
   std::error_code ec;
-  fs::copy(t.root, terminal.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << ec.message();
+  std::string copied;
+  ASSERT_TRUE(crash::copyTree(t.root, terminal.root(), &copied)) << copied;
   const std::string simDir = terminal.root() + "-sim";
   fs::create_directories(simDir);
   for (const char* suffix : {"", "-wal", "-shm"})
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Start, DamagedRoot,
     ::testing::Values(
         Damage{"not-a-database", garbageDatabase, "loadDevice::loadDb failed", -1},
-        Damage{"torn-log", tornLog, "TORN-TRACE", 1},
+        Damage{"torn-log", tornLog, "StanNo[000777]", 1},
         Damage{"status-outside-the-table",
                [](const std::string& root) { return execSql(root, rowSql(57)); },
                "has status[57] outside the table; left as it is", 1},
@@ -148,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::remove(root + "/mtd0/res/setting.ini", ec);
                  return ec ? ec.message() : std::string();
                },
-               "loadDevice::readSettingFile failed", 0}),
+               // Seeded again from the shipped defaults: the trace shows them being read.
+               "[GPRS][GprsPort][8583]", 0}),
     [](const ::testing::TestParamInfo<Damage>& info) {
       std::string name = info.param.name;
       for (char& c : name)
