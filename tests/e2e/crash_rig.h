@@ -471,7 +471,8 @@ class Trial {
       std::istringstream words(line);
       std::vector<std::string> w;
       for (std::string x; words >> x;) w.push_back(x);
-      if (w.size() >= 8 && std::all_of(w[0].begin(), w[0].end(), ::isdigit)) last = w[6];
+      // ID first, the status second to last (a kind may take two words).
+      if (w.size() >= 8 && std::all_of(w[0].begin(), w[0].end(), ::isdigit)) last = w[w.size() - 2];
     }
     return last;
   }
