@@ -6,6 +6,7 @@
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -19,7 +20,7 @@ int trxAction(const unsigned char* request, int requestLength, unsigned char* an
   if (!answer || requestLength < 0 || (!request && requestLength > 0)) return LINK_SEND_FAILED;
   if (showMsg) {
     showTitle(titleMessage, 0);
-    showMessageRow(28, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_SENDING_TO_HOST, 2, SDK_DISP_CENTER, 0);
   }
   if (currentTransaction.Status == TS_BUILD_REQUEST) updateTransactionStatus(TS_BUILD_REQUEST, -1, -1);
   if (connect == 1) {
@@ -33,7 +34,7 @@ int trxAction(const unsigned char* request, int requestLength, unsigned char* an
   if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
   if (showMsg) {
     showTitle(titleMessage, 0);
-    showMessageRow(29, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_WAITING_FOR_HOST, 2, SDK_DISP_CENTER, 0);
   }
   int received = sdkCommRecvData(answer, LINK_ANSWER_SIZE, kAnswerWaitMs, 0);
   TRACE("remoteAction::sdkCommRecvData[%d]", received);

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr int kItemWifi = 2;
 void waitScreen() {
   sdkDispClearScreen();
   showTitle(kTitle, 0);
-  showMessageRow(204, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
 }
 
 void markCurrent(MenuItem* item) {
@@ -43,7 +44,7 @@ int connectAtOnce(int connectNow) {
   if (connectNow != 1) return 0;
   int r = remoteConnectX();
   if (r == SDK_OK) return 0;
-  showMessageRow(295, 2, SDK_DISP_CENTER, kNoticeMs);
+  showMessageRow(UI_MSG_LINK_SETUP_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
   return r == 0 ? -1 : r;
 }
 
@@ -75,7 +76,7 @@ int changeConnectionType(int connectNow) {
     remoteDisconnectX();
     result = gprsSetup();
     if (result != 1) {
-      showMessageRow(295, 2, SDK_DISP_CENTER, kNoticeMs);
+      showMessageRow(UI_MSG_LINK_SETUP_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
       return result;
     }
@@ -90,13 +91,13 @@ int changeConnectionType(int connectNow) {
     result = connectWiFi();
     if (result != 1) {
       showTitle(kTitle, 0);
-      showMessageRow(295, 2, SDK_DISP_CENTER, kNoticeMs);
+      showMessageRow(UI_MSG_LINK_SETUP_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
       return result;
     }
     result = writeLinkKind(LINK_WIFI, "5");
   } else {
-    showMessageRow(60, 2, SDK_DISP_CENTER, kNoticeMs);
+    showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, kNoticeMs);
     TRACE("+++++ shortcutChangeConnectionType[%d] +++++", choice);
     return choice;
   }

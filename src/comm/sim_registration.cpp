@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 char currentSimCardId[SIM_ID_SIZE];
@@ -127,8 +128,8 @@ int checkSimCardRegistration() {
 int supportMenuRegisterSimCard() {
   if (setting.HostConnectionType != LINK_GPRS) return 0;
   sdkDispClearScreen();
-  showTitle(321, 0);
-  showMessageRow(204, 1, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_SIM_REGISTRATION, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
   int result = gprsSetup();
   if (result == 1) {
     currentSimCardId[0] = '\0';
@@ -144,16 +145,16 @@ int supportMenuRegisterSimCard() {
       setting.HostConnectionType = LINK_GPRS;
       addIniKeyValue(FILE_MNGINIT, "COMMUNICATE", "mode", "0");
       char label[MESSAGE_TEXT_SIZE];
-      getUiMessage(325, label);
+      getUiMessage(UI_MSG_SIM_CARD_ID, label);
       showLabelValue(label, setting.SimCardId, 2, 0);
-      showMessageRow(61, 4, SDK_DISP_CENTER, kDoneWaitMs);
+      showMessageRow(UI_MSG_SUCCESSFUL, 4, SDK_DISP_CENTER, kDoneWaitMs);
       readSettingFile();
       TRACE("supportMenuRegisterSimCard: registered[%s] operator[%d]", setting.SimCardId, result);
       return written;
     }
     if (result == 0) result = -1;
   }
-  showMessageRow(62, 2, SDK_DISP_CENTER, kNoticeMs);
+  showMessageRow(UI_MSG_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
   TRACE("supportMenuRegisterSimCard: failed[%d]", result);
   return result;
 }

@@ -13,6 +13,7 @@
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -116,23 +117,23 @@ int connectWiFi() {
     asked = getWiFiPass(4, kPassMin, kPassMax, DIALOG_TIMEOUT_MS, pass, 0);
     if (asked == 0) {
       sdkDispClearScreen();
-      showTitle(312, 0);
-      showMessageRow(20, 1, SDK_DISP_CENTER, 0);
+      showTitle(UI_MSG_WIFI_JOIN_TITLE, 0);
+      showMessageRow(UI_MSG_JOINING_WIFI, 1, SDK_DISP_CENTER, 0);
       showTextRow(chosen.ssid, 2, SDK_DISP_CENTER, 0);
     }
   } else {
-    showTitle(312, 0);
+    showTitle(UI_MSG_WIFI_JOIN_TITLE, 0);
     showTextRow(chosen.ssid, 2, SDK_DISP_CENTER, 0);
     copyBounded(pass, sizeof pass, setting.WiFiPass);
     asked = getWiFiPass(4, kPassMin, kPassMax, DIALOG_TIMEOUT_MS, pass, static_cast<int>(std::strlen(pass)));
     if (asked == 0) {
       showTextRow(chosen.ssid, 2, SDK_DISP_CENTER, 0);
-      showMessageRow(20, 3, SDK_DISP_CENTER, 0);
+      showMessageRow(UI_MSG_JOINING_WIFI, 3, SDK_DISP_CENTER, 0);
     }
   }
   if (asked != 0) {
     wipe(pass, sizeof pass);
-    showMessageRow(60, 2, SDK_DISP_CENTER, kNoticeMs);
+    showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, kNoticeMs);
     return -2;
   }
   r = wifiConnect(chosen.ssid, pass, chosen.securityMode);

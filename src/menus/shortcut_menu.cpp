@@ -9,6 +9,7 @@
 #include "transaction/driver.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -23,7 +24,7 @@ int notThereYet(const char* entry) {
 // The SIM balance and recharge are not offered by this terminal's operators.
 int simCardNotice(int titleMessage) {
   showTitle(titleMessage, 0);
-  showMessageRow(252, 2, SDK_DISP_CENTER, kNoticeMs);
+  showMessageRow(UI_MSG_NOT_AVAILABLE, 2, SDK_DISP_CENTER, kNoticeMs);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "print/print.h"
 #include "core/messages.h"
 #include "trace/trace.h"
+#include "core/ui_message_ids.h"
 #include "ui/screen.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr int kKeyPollMs = 100;
 
 // After Enter at the prompt: waits for the printer to report ready. 0 ready, -1 a key, 2 time-out.
 int waitForPaper() {
-  showMessageRow(86, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_WAITING_FOR_PRINTER, 2, SDK_DISP_CENTER, 0);
   sdkKbKeyFlush();
   const unsigned int timer = sdkTimerGetId();
   while (!sdkTimerIsEnd(timer, kPaperWaitMs)) {
@@ -47,9 +48,9 @@ int isPrinterOk() {
     return -1;
   }
   TRACE("out of paper");
-  showTitle(83, 0);
-  showMessageRow(84, 1, SDK_DISP_CENTER, 0);
-  showMessageRow(85, 2, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_PRINTER_TITLE, 0);
+  showMessageRow(UI_MSG_OUT_OF_PAPER, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_INSERT_PAPER, 2, SDK_DISP_CENTER, 0);
   sdkSysBeep(0);
   drawKeyHintBar();
   sdkDispBrushScreen();

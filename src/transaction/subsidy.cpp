@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
+#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr int kBread = 1;
 
 std::string subsidyBreadLabel(const SubsidyItem& item, int language) {
   char currency[MESSAGE_TEXT_SIZE];
-  getUiMessageIn(5, language, currency);
+  getUiMessageIn(UI_MSG_RIAL, language, currency);
   if (language == LANGUAGE_ENGLISH) return std::string(item.sbNameEn) + " - " + " " + currency;
   char price[AMOUNT_TEXT_SIZE];
   formatAmountWithSeparators(item.price, price);

@@ -130,7 +130,7 @@ void composeBalanceLabel() {
   std::string halves[2];
   for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
     const char* digits = language == currentLanguage() ? shownFee : fee;
-    halves[language] = message(2, language) + " - " + message(51, language) + " " + digits + " " + message(5, language);
+    halves[language] = message(UI_MSG_BALANCE_INQUIRY, language) + " - " + message(UI_MSG_FEE, language) + " " + digits + " " + message(UI_MSG_RIAL, language);
   }
   setComposedMessage(halves[LANGUAGE_PERSIAN].c_str(), halves[LANGUAGE_ENGLISH].c_str());
 }

@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -107,6 +108,36 @@ class Engine {
 
   int latinId() const { return paths_[0][kLatin].empty() ? kLatinFallback : kLatin; }
 
+  // A rendered glyph, kept: rendering runs the font's hinting program, which is most of what a
+  // receipt or a screen costs, while a terminal only ever shows a few hundred distinct glyphs.
+  struct GlyphImage {
+    bool ok = false;
+    int left = 0;
+    int top = 0;
+    unsigned width = 0;
+    unsigned rows = 0;
+    std::vector<unsigned char> pixels;   // rows x width, 8-bit coverage
+  };
+  const GlyphImage& glyphImage(FT_Face face, unsigned glyph) {
+    auto key = std::make_pair(face, glyph);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+    GlyphImage image;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      image.ok = true;
+      image.left = face->glyph->bitmap_left;
+      image.top = face->glyph->bitmap_top;
+      image.width = bm.width;
+      image.rows = bm.rows;
+      image.pixels.resize(static_cast<size_t>(bm.width) * bm.rows);
+      for (unsigned row = 0; row < bm.rows; ++row)
+        std::memcpy(image.pixels.data() + static_cast<size_t>(row) * bm.width,
+                    bm.buffer + static_cast<long>(row) * bm.pitch, bm.width);
+    }
+    return glyphs_.emplace(key, std::move(image)).first->second;
+  }
+
  private:
   Engine() {
     FT_Init_FreeType(&library_);
@@ -125,6 +156,7 @@ class Engine {
   FT_Library library_ = nullptr;
   std::string paths_[2][kFaceCount];
   std::map<std::tuple<int, int, int>, SizedFace> faces_;
+  std::map<std::pair<FT_Face, unsigned>, GlyphImage> glyphs_;
 };
 
 struct Run {
@@ -261,15 +293,13 @@ Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, c
   std::vector<PlacedGlyph> glyphs;
   Extent ext = layout(e, utf8, style, &glyphs);
   for (const PlacedGlyph& g : glyphs) {
-    if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_RENDER) != 0) continue;
-    FT_GlyphSlot slot = g.face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
-    int left = x + ((g.x26 + 32) >> 6) + slot->bitmap_left;
-    int top = baselineY - ((g.y26 + 32) >> 6) - slot->bitmap_top;
-    for (unsigned row = 0; row < bm.rows; ++row) {
-      const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
-      for (unsigned col = 0; col < bm.width; ++col) {
+    const Engine::GlyphImage& image = e.glyphImage(g.face, g.glyph);
+    if (!image.ok) continue;
+    int left = x + ((g.x26 + 32) >> 6) + image.left;
+    int top = baselineY - ((g.y26 + 32) >> 6) - image.top;
+    for (unsigned row = 0; row < image.rows; ++row) {
+      const unsigned char* line = image.pixels.data() + static_cast<size_t>(row) * image.width;
+      for (unsigned col = 0; col < image.width; ++col) {
         if (line[col]) plot(left + static_cast<int>(col), top + static_cast<int>(row), line[col]);
       }
     }
