@@ -23,6 +23,18 @@ int openMagnetCard() {
 
 int stopMagnetCard() { return sdkIccCloseMag(); }
 
+int expiryFromTrack2(const char* track2, char* out) {
+  constexpr size_t kExpiryAt = kCardDigits + 1;
+  constexpr size_t kExpiryLength = 4;
+  out[0] = '\0';
+  if (!track2 || strnlen(track2, kExpiryAt + kExpiryLength) < kExpiryAt + kExpiryLength) return 0;
+  for (size_t i = kExpiryAt; i < kExpiryAt + kExpiryLength; ++i)
+    if (track2[i] < '0' || track2[i] > '9') return 0;
+  std::memcpy(out, track2 + kExpiryAt, kExpiryLength);
+  out[kExpiryLength] = '\0';
+  return 1;
+}
+
 int checkLuhnAlgorithm(const char* number) {
   if (!number || std::strlen(number) < kCardDigits) return 0;
   int sum = 0;

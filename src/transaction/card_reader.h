@@ -18,6 +18,9 @@ int readMagnetCard(char* out);
 int flushMagnetCard();
 // 1 when the first 16 digits carry a valid Luhn check digit.
 int checkLuhnAlgorithm(const char* number);
+// The card's expiry (YYMM) from a track 2: the four characters after the 16-digit number and its
+// separator, into out (5 bytes). 1 when they are four digits, else 0 and out is empty.
+int expiryFromTrack2(const char* track2, char* out);
 // -1000 when text is shorter than prefix, else the byte comparison of the prefix (0: it starts so).
 int startsWith(const char* prefix, const char* text);
 

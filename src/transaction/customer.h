@@ -6,13 +6,6 @@
 #include "transaction/share_at_origin.h"
 #include "transaction/subsidy.h"
 
-// Receipt kinds handed to the receipt sequence.
-#define RECEIPT_KIND_BALANCE 3
-#define RECEIPT_KIND_PURCHASE 4
-#define RECEIPT_KIND_BILL 5
-#define RECEIPT_KIND_VOUCHER 6
-#define RECEIPT_KIND_TOPUP 7
-
 // The service result; -2 when the link thread could not be started, -3 when it could not be
 // joined, or the refusal of the terminal check.
 int customerMenu();

@@ -56,6 +56,6 @@ int customerBalance() {
   }
   int key = displayTransactionResult(kResultWaitMs);
   TRACE("customerBalance::result[%d] key[%d]", r, key);
-  if (key == kEnterOnResult) printTransactionTicket(&currentTransaction, RECEIPT_KIND_BALANCE, 1);
+  if (key == kEnterOnResult) printTransactionTicket(&currentTransaction, RECEIPT_BALANCE, PRINT_COPY_CUSTOMER);
   return r;
 }

@@ -64,5 +64,5 @@ int customerBillPayment() {
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_BILL_PAYMENT);
-  return customerCompleteTransaction(r, RECEIPT_KIND_BILL, kLinkErrorMessage, kMessageMs);
+  return customerCompleteTransaction(r, RECEIPT_BILL_PAYMENT, kLinkErrorMessage, kMessageMs);
 }

@@ -4,6 +4,8 @@
 
 #include <sdk.h>
 
+#include <cstring>
+
 #include "comm/comm.h"
 #include "core/settings.h"
 #include "record/transaction_record.h"
@@ -21,6 +23,14 @@ constexpr int kSendingMessage = 28;
 constexpr int kCancelledMessage = 60;
 constexpr int kMessageMs = 1500;
 constexpr int kRefusalBeeps = 3;
+
+// The immediate reversal of a request left without a usable answer was refused or went
+// unanswered: the row must stay at 40 for recovery to send it again. A top-up is never reversed,
+// and a row that did get a response code is closed without one.
+bool reversalStillOwed(const TransactionRecord& t) {
+  return t.Status == TS_REQUEST_REVERSE_PRINT_72H && std::strcmp(t.ProcessCode, PROCESS_CODE_TOPUP) != 0 &&
+         t.ResponseCode[0] == '\0';
+}
 
 }  // namespace
 
@@ -43,6 +53,10 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
   managePrintReceit(receiptKind);
   if (r != 0) {
     for (int i = 0; i < kRefusalBeeps; ++i) sdkSysBeep(1);
+    if (reversalStillOwed(currentTransaction)) {
+      TRACE("customerCompleteTransaction::refused[%d] reversal still owed: the row stays due", r);
+      return r;
+    }
     updateTransactionStatus(currentTransaction.Status, 1, r);
     setting.IncompleteTransaction = 0;
     updateSettingKeyValue("MISC", "IncompleteTransaction", "0");

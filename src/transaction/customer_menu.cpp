@@ -6,6 +6,8 @@
 #include <sdk.h>
 
 #include "comm/comm.h"
+#include "record/transaction_record.h"
+#include "transaction/card_reader.h"
 #include "transaction/recovery.h"
 #include "ui/menu.h"
 #include "trace/trace.h"
@@ -36,6 +38,9 @@ int customerMenuAction(int choice) {
 }
 
 int customerMenu() {
+  // The request's expiry field carries the card's, which the stripe holds after the number (the
+  // terminal check keeps it with the card).
+  expiryFromTrack2(currentTransaction.Track2, currentTransaction.ExpireDate);
   sdkDispClearScreen();
   sdkDispSetFontSize(24);
   int r = isPOSstateOK(0);

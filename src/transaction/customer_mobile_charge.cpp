@@ -87,7 +87,7 @@ int customerMobileChargeVoucher(int operatorRow) {
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_VOUCHER);
-  return customerCompleteTransaction(r, RECEIPT_KIND_VOUCHER, kLinkErrorMessage, kFailureMs);
+  return customerCompleteTransaction(r, RECEIPT_VOUCHER, kLinkErrorMessage, kFailureMs);
 }
 
 int customerMobileChargeTopup(int operatorRow) {
@@ -110,5 +110,5 @@ int customerMobileChargeTopup(int operatorRow) {
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_TOPUP);
-  return customerCompleteTransaction(r, RECEIPT_KIND_TOPUP, kLinkErrorMessage, kFailureMs);
+  return customerCompleteTransaction(r, RECEIPT_TOPUP, kLinkErrorMessage, kFailureMs);
 }

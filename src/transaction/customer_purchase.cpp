@@ -51,7 +51,7 @@ int customerPurchase() {
   int pin = getPinDialog(0);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_PURCHASE);
-  return customerCompleteTransaction(r, RECEIPT_KIND_PURCHASE, r == kPinBlockFailed ? kPinBlockMessage : kLinkErrorMessage,
+  return customerCompleteTransaction(r, RECEIPT_PURCHASE, r == kPinBlockFailed ? kPinBlockMessage : kLinkErrorMessage,
                                      kPurchaseFailureMs);
 }
 
@@ -71,5 +71,5 @@ int customerPurchaseId() {
   int pin = getPinDialog(4);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_PURCHASE_ID);
-  return customerCompleteTransaction(r, RECEIPT_KIND_PURCHASE, kLinkErrorMessage, kFailureMs);
+  return customerCompleteTransaction(r, RECEIPT_PURCHASE, kLinkErrorMessage, kFailureMs);
 }

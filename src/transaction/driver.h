@@ -20,7 +20,9 @@
 #define HOST_LINK_PSTN 3                // the link kind the driver waits for without limit
 #define CUSTOMER_RECIET_THRESHOLD 499999LL
 
-// Receipt kinds the services hand to managePrintReceit.
+// Receipt kinds the services hand to managePrintReceit (the balance receipt is printed by its
+// service alone).
+#define RECEIPT_BALANCE 3
 #define RECEIPT_PURCHASE 4
 #define RECEIPT_BILL_PAYMENT 5
 #define RECEIPT_VOUCHER 6

@@ -7,28 +7,17 @@
 #include <string>
 #include <thread>
 
-#include "terminal_process.h"
+#include "in_service.h"
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using paytest::contains;
 
-const char kEnglishSettings[] =
-    "[MISC]\nLanguage=1\n"
-    "[MenuControl]\nSupportPurchase=1\nSupportPurchaseId=1\nSupportSubsidyPurchase=1\nSupportBalance=1\n"
-    "SupportTopupCharge=1\nSupportBillPayment=1\nSupportVoucherCharge=1\n";
 const char kCustomerTitle[] = "Choose a service";
 
-class CustomerCard : public ::testing::Test {
+// A terminal in service: the customer menu opens only on a terminal that may take a transaction.
+class CustomerCard : public paytest::InService {
  protected:
-  paytest::TerminalProcess terminal{PAYTERM_BINARY};
-
-  void SetUp() override {
-    terminal.writeFile("mtd0/res/setting.ini", kEnglishSettings);
-    terminal.start(20);
-    ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true")) << "idle screen";
-    terminal.command("events");
-  }
   // Events until an error beep, or the time is up.
   std::string eventsUntilErrorBeep(int ms) {
     std::string seen;
@@ -40,14 +29,7 @@ class CustomerCard : public ::testing::Test {
     }
     return seen;
   }
-  bool traceShows(const std::string& text, int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!contains(terminal.readFile("trace.log"), text)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-  }
+  bool traceShows(const std::string& text, int ms) { return traced(text, ms); }
 };
 
 TEST_F(CustomerCard, RefusedSwipesKeepTheIdleScreen) {
@@ -72,6 +54,7 @@ TEST_F(CustomerCard, RefusedSwipesKeepTheIdleScreen) {
   std::string answer = terminal.command("swipe 6037991234567893=" + std::string(183, '1'));
   EXPECT_TRUE(contains(answer, "\"ok\":false")) << answer;
   EXPECT_FALSE(contains(terminal.readFile("trace.log"), "customerMenu::"));
+  EXPECT_TRUE(sim->requests("0200").empty()) << sim->log();
 }
 
 TEST_F(CustomerCard, GoodCardOpensTheCustomerMenuAndCancelReturns) {
@@ -100,6 +83,35 @@ TEST_F(CustomerCard, SwipeWhileAServiceRunsIsRefused) {
   std::string screen = terminal.command("screen");
   EXPECT_TRUE(contains(screen, "G3QMR")) << screen;
   EXPECT_FALSE(contains(screen, kCustomerTitle)) << screen;
+}
+
+// The acquirer's sample cards as a person swipes them (the README's table): the load tool's card
+// fails the Luhn check and never reaches the customer menu.
+TEST_F(CustomerCard, SampleCardsAtTheSwipe) {
+  struct Case { const char* track2; bool opensMenu; };
+  const Case cases[] = {
+      {"6037991234567893=29121010000012300000", true},  {"6219861012345673=28121010000045600000", true},
+      {"5892101234567895=27061010000078900000", true},  {"6274121234567899=20011010000011100000", true},
+      {"6037990000000001=29121010000011100000", false},
+  };
+  for (const Case& c : cases) {
+    terminal.command("events");
+    terminal.command(std::string("swipe ") + c.track2);
+    if (c.opensMenu) {
+      EXPECT_TRUE(contains(terminal.command(std::string("wait ") + kCustomerTitle + " 10000"), "\"ok\":true")) << c.track2;
+      terminal.command("key CANCEL");
+    } else {
+      EXPECT_TRUE(contains(eventsUntilErrorBeep(10000), "\"kind\":1")) << c.track2;
+    }
+    EXPECT_TRUE(contains(terminal.command("wait G3QMR 10000"), "\"ok\":true")) << c.track2;
+  }
+  EXPECT_TRUE(sim->requests("0200").empty());
+  std::string trace = terminal.readFile("trace.log");
+  size_t menus = 0;
+  for (size_t at = trace.find("customerMenu::result["); at != std::string::npos;
+       at = trace.find("customerMenu::result[", at + 1))
+    ++menus;
+  EXPECT_EQ(menus, 4u) << "the customer menu opened for a refused card";
 }
 
 }  // namespace

@@ -159,4 +159,26 @@ TEST_F(CardReader, RefusedSwipeKeepsTheIdleScreen) {
   EXPECT_EQ(beeps(), "1 0");
 }
 
+// The expiry sent in field 14 comes from the stripe; the record's track 2 is padded with '0' to
+// 37 characters, which must not pass for an expiry.
+TEST(ExpiryFromTrack2, FourDigitsAfterTheNumberAndItsSeparator) {
+  struct Case { const char* track2; int result; const char* expiry; };
+  const Case cases[] = {
+      {"6037991234567893=29121010000012300000", 1, "2912"},
+      {"6037991234567893D2812", 1, "2812"},
+      {"6037991234567893=", 0, ""},
+      {"6037991234567893=29", 0, ""},
+      {"6037991234567893=2X12000", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    char out[5] = "junk";
+    EXPECT_EQ(expiryFromTrack2(c.track2, out), c.result) << c.track2;
+    EXPECT_STREQ(out, c.expiry) << c.track2;
+  }
+  char out[5] = "junk";
+  EXPECT_EQ(expiryFromTrack2(nullptr, out), 0);
+  EXPECT_STREQ(out, "");
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 using acqtest::SimProcess;
 using hosttest::countOf;
+using hosttest::shown;
 using hosttest::ticketCount;
 
 class Driver : public hosttest::HostFixture {};
@@ -49,6 +50,15 @@ TEST_F(Driver, LogonReplacesTheWorkingKeysAndAPurchaseIsApprovedPrintedAndAdvise
   EXPECT_EQ(storedStatus(), TS_REQUEST_SUCCEED_FINALIZED);
   EXPECT_EQ(setting.IncompleteTransaction, 0);
   EXPECT_EQ(ticketCount(), tickets + 2) << "customer and merchant copies";
+  std::vector<std::string> copies = hosttest::ticketTextsAfter(tickets);
+  ASSERT_EQ(copies.size(), 2u);
+  ASSERT_GT(shown("120,000").size(), 6u);
+  for (const std::string& copy : copies) {
+    EXPECT_NE(copy.find(shown("603799***7893")), std::string::npos) << "masked card on\n" << copy;
+    EXPECT_NE(copy.find(shown("120,000")), std::string::npos) << "amount on\n" << copy;
+    EXPECT_EQ(copy.find("6037991234567893"), std::string::npos) << "the card in clear on\n" << copy;
+  }
+  EXPECT_NE(copies[0], copies[1]) << "the merchant copy names itself";
   expectLedger("consistent open=0 confirmed=1 reversed=0");
   EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance - 120000, acqtest::kCardBalance - 120000));
 }
@@ -84,9 +94,12 @@ class DriverCases : public Driver, public ::testing::WithParamInterface<Case> {}
 
 TEST_P(DriverCases, RowTicketsAndLedger) {
   const Case& c = GetParam();
-  if (c.fault[0]) EXPECT_EQ(sim.adminCommand(c.fault), "ok\n");
-  if (std::string(c.name) == "reversal answered 91")
+  if (c.fault[0]) {
+    EXPECT_EQ(sim.adminCommand(c.fault), "ok\n");
+  }
+  if (std::string(c.name) == "reversal answered 91") {
     EXPECT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=9"), "ok\n");
+  }
   ASSERT_EQ(linkUp(), 1);
   card(c.amount);
   if (c.type == TT_TOPUP) {
@@ -101,9 +114,12 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
   EXPECT_EQ(ticketCount(), tickets + c.newTickets);
   expectLedger(c.ledger);
   EXPECT_EQ(countOf(sim.log(), " mti=0400 stan="), c.reversalsSent) << sim.log();
-  if (c.balanceRestored)
+  if (c.balanceRestored) {
     EXPECT_EQ(balances(), std::make_pair(acqtest::kCardBalance, acqtest::kCardBalance));
-  if (c.status == TS_REQUEST_REVERSE_PRINT_72H) EXPECT_EQ(setting.IncompleteTransaction, 2);
+  }
+  if (c.status == TS_REQUEST_REVERSE_PRINT_72H) {
+    EXPECT_EQ(setting.IncompleteTransaction, 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),

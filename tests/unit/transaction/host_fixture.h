@@ -10,10 +10,15 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "comm/comm.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "sim_harness.h"
 #include "storage/database.h"
@@ -34,6 +39,34 @@ inline int ticketCount() {
     closedir(d);
   }
   return count;
+}
+
+// The transcripts of the tickets printed after the first `since`, oldest first.
+inline std::vector<std::string> ticketTextsAfter(int since) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(paytest::rootPath("printer").c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> texts;
+  for (size_t i = static_cast<size_t>(since); i < names.size(); ++i) {
+    std::ifstream in(paytest::rootPath("printer/" + names[i]));
+    std::stringstream text;
+    text << in.rdbuf();
+    texts.push_back(text.str());
+  }
+  return texts;
+}
+
+// A text as the receipts show it in the terminal's language (Persian digits in Persian).
+inline std::string shown(const std::string& text) {
+  char out[256] = {0};
+  localizeDigits(text.c_str(), out);
+  return out;
 }
 
 inline int countOf(const std::string& text, const std::string& part) {
