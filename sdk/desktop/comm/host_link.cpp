@@ -24,6 +24,7 @@
 #include <sdk.h>
 
 #include "comm/link.h"
+#include "core/faults.h"
 #include "core/terminal.h"
 
 #define LINK_TRACE(...) SdkDebugTrace("COMM", "host_link.cpp", __func__, __LINE__, __VA_ARGS__)
@@ -313,6 +314,12 @@ int sdkCommSendData(const unsigned char* data, int length, int mode) {
     LINK_TRACE("send of %d bytes: no link", length);
     return SDK_ERR;
   }
+  // Counted before anything leaves: a cut here means the host never saw the request.
+  if (termsdk::faults::reached(termsdk::faults::Countdown::CutAtSend)) {
+    LINK_TRACE("fault: power cut at send %ld (%d bytes not sent)",
+               termsdk::faults::counted(termsdk::faults::Countdown::CutAtSend), length);
+    termsdk::faults::cutPower();
+  }
   if (comm::sendFails()) {
     ::close(fd);
     LINK_TRACE("send of %d bytes failed (device fault)", length);
@@ -356,6 +363,12 @@ int sdkCommRecvData(unsigned char* out, int capacity, int timeoutMs, int) {
   ::close(fd);
   switch (got) {
     case comm::Got::Frame: {
+      // The answer is here but the application never acts on it: the host has done its part.
+      if (termsdk::faults::reached(termsdk::faults::Countdown::CutAfterReceive)) {
+        LINK_TRACE("fault: power cut after receive %ld (a frame of %zu bytes)",
+                   termsdk::faults::counted(termsdk::faults::Countdown::CutAfterReceive), frameLength);
+        termsdk::faults::cutPower();
+      }
       std::memcpy(out, buffer.data(), frameLength);
       comm::Link& l = comm::theLink();
       std::lock_guard<std::mutex> g(l.lock);

@@ -26,6 +26,8 @@ struct Row {
 // A new countdown is one row here and one name in the enum.
 constexpr Row kRows[] = {
     {Countdown::CutAtCommit, "CutAtCommit"},
+    {Countdown::CutAtSend, "CutAtSend"},
+    {Countdown::CutAfterReceive, "CutAfterReceive"},
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 

@@ -1,6 +1,6 @@
 // Faults of the emulated device that fire at the Nth event of their kind (a countdown): a power
-// cut at the Nth durable database commit, and beside it whatever later faults count calls the same
-// way. Each is a device.ini value under [FAULTS], so a person, a scenario (the control socket's
+// cut at the Nth durable database commit, at the Nth send on the host link before its bytes leave,
+// or right after the Nth frame received on the host link before the application sees it. Each is a device.ini value under [FAULTS], so a person, a scenario (the control socket's
 // `device FAULTS.CutAtCommit 5`) or a test can switch it; a test may also arm one directly.
 //
 // A countdown is read at the first event of any kind and again whenever device.ini has changed
@@ -13,7 +13,9 @@ namespace termsdk::faults {
 
 // One row per countdown of faults.cpp's table.
 enum class Countdown {
-  CutAtCommit,   // the power goes at the Nth durable commit of the record database
+  CutAtCommit,        // the power goes at the Nth durable commit of the record database
+  CutAtSend,          // the power goes at the Nth link send, before any of its bytes leave
+  CutAfterReceive,    // the power goes once the Nth answer frame has arrived, before it is handed on
 };
 
 // Counts one event of the kind; true when it is the one the countdown was armed for (the

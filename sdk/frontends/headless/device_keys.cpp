@@ -22,6 +22,9 @@ const DeviceKey kDeviceKeys[] = {
     {"answer-cut-after", "LINK", "AnswerCutAfter", 0, 100000, "answers cut after N bytes, 0 whole"},
     // Power cuts (core/faults.h).
     {"cut-at-commit", "FAULTS", "CutAtCommit", 0, 999999, "power cut right after the Nth database commit, 0 none"},
+    {"cut-at-send", "FAULTS", "CutAtSend", 0, 999999, "power cut at the Nth link send, before it leaves, 0 none"},
+    {"cut-after-receive", "FAULTS", "CutAfterReceive", 0, 999999,
+     "power cut right after the Nth link answer arrives, 0 none"},
 };
 
 }  // namespace

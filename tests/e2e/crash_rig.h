@@ -1,0 +1,636 @@
+// The rig of the power-cut sweeps: a real payterm and a real acquirer-sim, a terminal root brought
+// into service once per test program and copied for every trial, one transaction per trial driven
+// from the keypad with a power cut armed through the control socket, restarts on the same root, and
+// the checks every trial must pass afterwards whatever was cut.
+//
+// A trial never trusts what the terminal says about itself: the outcome is read from the acquirer's
+// ledger, the terminal's database file and the printed tickets.
+#ifndef PAYTERM_E2E_CRASH_RIG_H
+#define PAYTERM_E2E_CRASH_RIG_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal_process.h"
+#include "tool_run.h"
+
+namespace crash {
+
+namespace fs = std::filesystem;
+
+// High enough that the terminal's 30 s answer wait passes in 1.5 s; the keypad and the control
+// socket still keep up with it.
+constexpr double kTimeScale = 20;
+constexpr const char* kTrack2 = "6037991234567893=29121010000012300000";
+constexpr const char* kMaskedCard = "603799***7893";
+constexpr long long kOpeningRials = 5000000;
+// Longer than the terminal's answer wait at kTimeScale, in the acquirer's own (real) milliseconds.
+constexpr int kLateAnswerMs = 3000;
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::string uiMessage(int number, int language) {
+  std::ifstream in(std::string(PAYTERM_SOURCE_DIR) + "/res/uimsg.ini");
+  std::string line, section = "[" + std::to_string(number) + "]", key = language == 1 ? "English=" : "Farsi=";
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') inside = line == section;
+    else if (inside && line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return "";
+}
+
+inline std::string literal(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+// Sets a key of an INI file, adding the section or the key when missing; the rest is kept.
+inline void setIniKey(const std::string& path, const std::string& section, const std::string& key,
+                      const std::string& value) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  bool inside = false, done = false;
+  size_t sectionEnd = std::string::npos;
+  for (size_t i = 0; i < lines.size() && !done; ++i) {
+    const std::string& line = lines[i];
+    if (!line.empty() && line[0] == '[') {
+      if (inside) sectionEnd = i;
+      inside = line == "[" + section + "]";
+      if (inside) sectionEnd = lines.size();
+      continue;
+    }
+    if (inside && line.rfind(key + "=", 0) == 0) lines[i] = key + "=" + value, done = true;
+  }
+  if (!done) {
+    if (sectionEnd == std::string::npos) {
+      lines.push_back("[" + section + "]");
+      sectionEnd = lines.size();
+    }
+    lines.insert(lines.begin() + static_cast<long>(sectionEnd), key + "=" + value);
+  }
+  std::ofstream out(path, std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+// Copies the folders and regular files of a tree (a socket or a lock left by a process is not
+// copied); false on the first error.
+inline bool copyTree(const std::string& from, const std::string& to, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path target = fs::path(to) / fs::relative(it->path(), from);
+    if (it->is_directory()) fs::create_directories(target, ec);
+    else if (it->is_regular_file()) fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+  }
+  if (ec) *why = ec.message();
+  return !ec;
+}
+
+// One acquirer-sim on free loopback ports and the given ledger file.
+class Acquirer {
+ public:
+  explicit Acquirer(std::string ledger) : ledger_(std::move(ledger)), log_(ledger_ + ".log") {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      FILE* log = std::fopen(log_.c_str(), "a");
+      if (log) dup2(fileno(log), 2);
+      close(out[0]);
+      std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
+                                       "--tms", "127.0.0.1:0", "--ledger", ledger_};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    char c;
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
+    close(out[0]);
+    port = portAfter(line, "listen=");
+    adminPort = portAfter(line, "admin=");
+  }
+  ~Acquirer() { stop(); }
+  Acquirer(const Acquirer&) = delete;
+  Acquirer& operator=(const Acquirer&) = delete;
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::string log() const { return readText(log_); }
+  // One admin command; its answer.
+  std::string admin(const std::string& command) const {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(adminPort));
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return close(fd), "cannot connect";
+    std::string text = command + "\n";
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return close(fd), "cannot send";
+    std::string answer;
+    pollfd p{fd, POLLIN, 0};
+    char buf[512];
+    while (poll(&p, 1, 5000) > 0) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<size_t>(n));
+      if (!answer.empty() && answer.back() == '\n') break;
+    }
+    close(fd);
+    return answer;
+  }
+
+  int port = 0;
+  int adminPort = 0;
+
+ private:
+  static int portAfter(const std::string& line, const char* key) {
+    size_t at = line.find(key);
+    if (at == std::string::npos) return 0;
+    size_t colon = line.find(':', at);
+    return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+  }
+  std::string ledger_, log_;
+  pid_t pid_ = -1;
+};
+
+// `acquirer-sim ledger`: the report, read with the acquirer stopped or running.
+inline std::string ledgerReport(const std::string& ledger) {
+  return paytest::runProgram(ACQUIRER_SIM_PATH, {"ledger", "--ledger", ledger}).all();
+}
+
+// Keys and screens of a running terminal.
+class Keypad {
+ public:
+  explicit Keypad(paytest::TerminalProcess& terminal) : terminal_(terminal) {}
+  void press(const std::string& key) {
+    for (int i = 0; i < 5; ++i)
+      if (!contains(terminal_.command("key " + key, 2000), "\"settled\":\"dropped\"")) return;
+  }
+  void type(const std::string& digits) {
+    for (char c : digits) press(std::string(1, c));
+  }
+  bool waitFor(const std::string& pattern, int ms = 15000) {
+    return contains(terminal_.command("wait " + pattern + " " + std::to_string(ms), 2000), "\"ok\":true");
+  }
+
+ private:
+  paytest::TerminalProcess& terminal_;
+};
+
+inline bool traceShows(const paytest::TerminalProcess& terminal, const std::string& text, int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!contains(terminal.readFile("trace.log"), text)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A terminal root taken into service from the keypad, as support staff do it, and the ledger of
+// the acquirer that took its logon (it keeps the working keys it issued).
+struct Template {
+  std::string dir, root, ledger, failure;
+};
+
+inline Template buildTemplate() {
+  Template t;
+  char pattern[] = "/tmp/payterm-crash-template-XXXXXX";
+  if (!mkdtemp(pattern)) return t.failure = "mkdtemp failed", t;
+  t.dir = pattern;
+  t.root = t.dir + "/root";
+  t.ledger = t.dir + "/ledger.db";
+  Acquirer sim(t.ledger);
+  if (sim.port <= 0) return t.failure = "acquirer-sim did not start: " + sim.log(), t;
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  terminal.start(kTimeScale);
+  Keypad keys(terminal);
+  std::string failure;
+  auto step = [&](int message, const char* what) {
+    if (!failure.empty()) return false;
+    if (!keys.waitFor(literal(uiMessage(message, 0)), 20000)) failure = std::string("no ") + what;
+    return failure.empty();
+  };
+  if (!keys.waitFor("G3QMR", 20000)) return t.failure = "no idle screen: " + terminal.command("screen"), t;
+  keys.press("F1");
+  if (step(41, "main menu")) keys.press("3");
+  if (step(124, "support password prompt")) keys.type("57094"), keys.press("ENTER");
+  if (step(87, "support menu")) keys.press("3");
+  if (step(344, "configuration list")) keys.press("1");
+  if (step(347, "terminal number prompt")) keys.type("12345678"), keys.press("ENTER");
+  if (step(348, "merchant number prompt")) keys.type("123456789012345"), keys.press("ENTER");
+  if (step(175, "address prompt")) keys.press("ENTER");
+  if (step(176, "port prompt")) {
+    for (int i = 0; i < 5; ++i) keys.press("BACKSPACE");
+    keys.type(std::to_string(sim.port));
+    keys.press("ENTER");
+  }
+  if (!failure.empty()) return t.failure = failure, t;
+  if (!traceShows(terminal, "supportTELMTotalConfiguration: TerminalNo[12345678]", 10000))
+    return t.failure = "identity not taken", t;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  if (step(41, "support menu again")) keys.press("3");
+  if (step(346, "configuration list again")) keys.press("4");
+  if (!failure.empty()) return t.failure = failure, t;
+  if (!traceShows(terminal, "ConfigurationInitial: link[1] logon[0] checkForceLogon[0]", 30000))
+    return t.failure = "no logon: " + sim.log(), t;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  terminal.stop();
+  sim.stop();
+  std::string why;
+  if (!copyTree(terminal.root(), t.root, &why)) return t.failure = "copying the root: " + why, t;
+  std::error_code ec;
+  for (const char* leftover : {"control.sock", "terminal.lock", "trace.log"}) fs::remove(t.root + "/" + leftover, ec);
+  fs::remove_all(t.root + "/printer", ec);
+  // English screens and tickets, the customer copy without asking, every service offered.
+  const std::string ini = t.root + "/mtd0/res/setting.ini";
+  const char* keysOn[][3] = {
+      {"MISC", "Language", "1"},
+      {"RECEIT", "SupervisorCustomerReceit", "1"},
+      {"RECEIT", "SupportMerchantReceit", "0"},
+      {"MenuControl", "SupportPurchase", "1"},
+      {"MenuControl", "SupportPurchaseId", "1"},
+      {"MenuControl", "SupportTopupCharge", "1"},
+      {"MenuControl", "SupportBillPayment", "1"},
+      {"MenuControl", "SupportVoucherCharge", "1"},
+  };
+  for (auto& k : keysOn) setIniKey(ini, k[0], k[1], k[2]);
+  return t;
+}
+
+inline const Template& sharedTemplate() {
+  struct Kept {
+    Template t = buildTemplate();
+    ~Kept() {
+      std::error_code ec;
+      if (!t.dir.empty()) fs::remove_all(t.dir, ec);
+    }
+  };
+  static const Kept kept;
+  return kept.t;
+}
+
+// One customer service, as the keys a customer presses from the swipe to the PIN's Enter: pairs of a
+// screen pattern to wait for and the keys to press there (E Enter).
+struct Step {
+  const char* screen;
+  const char* keys;
+};
+struct Service {
+  const char* name;
+  std::vector<Step> steps;
+  long long amountRials;
+};
+
+inline const std::vector<Service>& services() {
+  static const std::vector<Service> all = {
+      {"purchase", {{"Choose a service", "1"}, {"Enter amount", "120000E"}, {"Enter PIN", "1234E"}}, 120000},
+      {"purchase-id",
+       {{"Choose a service", "2"}, {"Enter amount", "150000E"}, {"Payment ID", "98765432E"}, {"Enter PIN", "1234E"}},
+       150000},
+      {"bill",
+       {{"Choose a service", "6"}, {"Bill ID", "912345610E"}, {"Payment ID", "12530260E"}, {"Enter PIN", "1234E"}},
+       125000},
+      {"voucher",
+       {{"Choose a service", "4"}, {"Charge voucher", "2"}, {"Irancell", "2"}, {"20,000", "2"}, {"Enter PIN", "1234E"}},
+       50000},
+      {"topup",
+       {{"Choose a service", "4"},
+        {"Direct top-up", "1"},
+        {"MCI", "1"},
+        {"20,000", "1"},
+        {"Mobile number", "09121234567E"},
+        {"Confirm top-up", "E"},
+        {"Enter PIN", "1234E"}},
+       20000},
+  };
+  return all;
+}
+
+inline const Service* serviceNamed(const std::string& name) {
+  for (const Service& s : services())
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+// Where the power goes: the control socket's device key of the countdown.
+enum class Cut { Commit, Send, Receive };
+inline const char* cutKey(Cut c) {
+  return c == Cut::Commit ? "cut-at-commit" : c == Cut::Send ? "cut-at-send" : "cut-after-receive";
+}
+inline const char* cutIniKey(Cut c) {
+  return c == Cut::Commit ? "CutAtCommit" : c == Cut::Send ? "CutAtSend" : "CutAfterReceive";
+}
+inline const char* cutName(Cut c) { return c == Cut::Commit ? "commit" : c == Cut::Send ? "send" : "receive"; }
+
+// What the host does besides: loses the financial answer, sends it after the terminal stopped
+// waiting, or is down when the terminal comes back.
+enum class Host { AnswerLost, AnswerLate, DownAtRestart };
+inline const char* hostName(Host h) {
+  return h == Host::AnswerLost ? "answer-lost" : h == Host::AnswerLate ? "answer-late" : "down-at-restart";
+}
+
+struct Outcome {
+  bool cutFired = false;
+  std::string problems;   // empty when every check held
+  std::string finalStatus;
+};
+
+// One trial on its own copies of the template root and ledger.
+class Trial {
+ public:
+  Trial(const Service& service, Cut cut, int n, Host host) : service_(service), cut_(cut), n_(n), host_(host) {}
+  ~Trial() {
+    terminal_.stop();
+    if (sim_) sim_->stop();
+    std::error_code ec;
+    if (keep_) std::fprintf(stderr, "trial kept: root %s, ledger %s\n", terminal_.root().c_str(), ledger_.c_str());
+    else fs::remove_all(simDir_, ec);
+  }
+
+  std::string label() const {
+    return std::string(service_.name) + " " + cutName(cut_) + "=" + std::to_string(n_) + " " + hostName(host_);
+  }
+
+  Outcome run() {
+    Outcome o;
+    const Template& t = sharedTemplate();
+    if (!t.failure.empty()) return fail(o, "template: " + t.failure);
+    std::error_code ec;
+    std::string why;
+    if (!copyTree(t.root, terminal_.root(), &why)) return fail(o, "copying the root: " + why);
+    simDir_ = terminal_.root() + "-sim";
+    fs::create_directories(simDir_);
+    ledger_ = simDir_ + "/ledger.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+      if (fs::exists(t.ledger + suffix)) fs::copy_file(t.ledger + suffix, ledger_ + suffix, ec);
+    if (!startHost()) return fail(o, "acquirer-sim did not start");
+    if (host_ == Host::AnswerLost) sim_->admin("fault crash-lost mti=0200 action=noanswer");
+    if (host_ == Host::AnswerLate)
+      sim_->admin("fault crash-late mti=0200 action=delay delay_ms=" + std::to_string(kLateAnswerMs));
+    terminal_.start(kTimeScale);
+    if (!keys_.waitFor("G3QMR", 20000)) return fail(o, "no idle screen: " + terminal_.command("screen"));
+    terminal_.command(std::string("device ") + cutKey(cut_) + " " + std::to_string(n_));
+
+    // The customer's part; the power may go at any moment of it.
+    terminal_.command(std::string("swipe ") + kTrack2);
+    for (const Step& s : service_.steps) {
+      if (!keys_.waitFor(s.screen, 20000)) {
+        if (terminal_.exited(nullptr, 200)) return fail(o, std::string("power cut before the PIN, at ") + s.screen);
+        return fail(o, std::string("waiting for [") + s.screen + "]: " + terminal_.command("screen"));
+      }
+      for (const char* k = s.keys; *k; ++k) keys_.press(*k == 'E' ? "ENTER" : std::string(1, *k));
+    }
+    // The flow ends at the idle screen, or with the power cut.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+      int status = 0;
+      if (terminal_.exited(&status, 100)) {
+        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) return fail(o, "payterm ended without a cut");
+        o.cutFired = true;
+        break;
+      }
+      if (contains(terminal_.command("wait G3QMR 300", 1000), "\"ok\":true")) {
+        // Idle again: the flow ran to its end without reaching the countdown.
+        terminal_.stop();
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return fail(o, "the flow never ended: " + terminal_.command("screen"));
+    }
+    // The power comes back: no fault armed any more.
+    setIniKey(terminal_.root() + "/device.ini", "FAULTS", cutIniKey(cut_), "0");
+    if (sim_) sim_->admin("clear");
+
+    if (host_ == Host::DownAtRestart && o.cutFired) {
+      sim_->stop();
+      const std::string before = lastRowStatus();
+      if (!restart()) return fail(o, "no idle screen with the host down: " + terminal_.command("screen"));
+      terminal_.stop();
+      const std::string after = lastRowStatus();
+      // With the host away nothing due may be given up: a row owing a reversal or an advice stays.
+      if (isDue(before) && !(isDue(after) || after == "TS_REQUEST_REVERSE_FINALIZED"))
+        return fail(o, "host down: row went from " + before + " to " + after);
+      if (!startHost()) return fail(o, "acquirer-sim did not start again");
+    }
+    if (!restart()) return fail(o, "no idle screen after the restart: " + terminal_.command("screen"));
+    terminal_.stop();
+    check(o);
+    if (!o.problems.empty()) keep_ = true;
+    return o;
+  }
+
+  // The status name of the last stored row, "none" without a row, or "unreadable".
+  std::string lastRowStatus() {
+    paytest::ToolRun dump = paytest::paytool({"db", "dump", "--root", terminal_.root()});
+    if (dump.status != 0) return "unreadable";
+    std::istringstream in(dump.out);
+    std::string last = "none";
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      // ID first, the status second to last (a kind may take two words).
+      if (w.size() >= 8 && std::all_of(w[0].begin(), w[0].end(), ::isdigit)) last = w[w.size() - 2];
+    }
+    return last;
+  }
+
+ private:
+  Outcome& fail(Outcome& o, const std::string& why) {
+    o.problems += why + "\n";
+    keep_ = true;
+    return o;
+  }
+
+  static bool isDue(const std::string& status) {
+    return status != "none" && status != "TS_BUILD_REQUEST" && status.find("FINALIZED") == std::string::npos;
+  }
+
+  bool startHost() {
+    sim_ = std::make_unique<Acquirer>(ledger_);
+    if (sim_->port <= 0) return false;
+    setIniKey(terminal_.root() + "/mtd0/res/setting.ini", "GPRS", "GprsPort", std::to_string(sim_->port));
+    return true;
+  }
+
+  // The terminal comes back on the same root; start-up recovery has run once the idle screen shows.
+  bool restart() {
+    terminal_.start(kTimeScale);
+    return keys_.waitFor("G3QMR", 30000);
+  }
+
+  std::vector<std::string> tickets() {
+    std::vector<std::string> names, texts;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(terminal_.root() + "/printer", ec))
+      if (e.path().extension() == ".txt") names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) texts.push_back(readText(n));
+    return texts;
+  }
+
+  std::string integrity() {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2((terminal_.root() + "/mtd0/app/DataBase.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_stmt* s = nullptr;
+      result = "cannot check";
+      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return result;
+  }
+
+  // The invariants: whatever was cut, one approved-and-advised debit or one released hold (or
+  // nothing at all when the request never left), never a second charge, the last row final, the
+  // customer's ticket printed, the database sound.
+  void check(Outcome& o) {
+    std::string why;
+    const std::string report = ledgerReport(ledger_);
+    const std::string status = lastRowStatus();
+    o.finalStatus = status;
+    std::smatch m;
+    static const std::regex tally(R"(consistent open=(\d+) confirmed=(\d+) reversed=(\d+))");
+    int open = -1, confirmed = -1;
+    if (!std::regex_search(report, m, tally)) {
+      why += "ledger not consistent:\n" + report;
+    } else {
+      open = std::stoi(m[1]);
+      confirmed = std::stoi(m[2]);
+    }
+    static const std::regex card(std::string("card ") + literal(kMaskedCard) + R"( opening=(\d+) balance=(\d+) held=(\d+))");
+    long long balance = -1, held = -1;
+    if (std::regex_search(report, m, card)) balance = std::stoll(m[2]), held = std::stoll(m[3]);
+    const std::vector<std::string> printed = tickets();
+    auto printedWith = [&](const std::string& text) {
+      return std::any_of(printed.begin(), printed.end(), [&](const std::string& t) { return contains(t, text); });
+    };
+    if (open != 0 || held != 0) why += "a hold is left on the card (open " + std::to_string(open) + ", held " + std::to_string(held) + ")\n";
+    if (status == "TS_REQUEST_SUCCEED_FINALIZED") {
+      if (confirmed != 1 || balance != kOpeningRials - service_.amountRials)
+        why += "approved on the terminal but the card was charged " + std::to_string(kOpeningRials - balance) + "\n";
+      if (!printedWith("Customer copy")) why += "no customer copy printed\n";
+    } else if (status == "TS_REQUEST_REVERSE_FINALIZED") {
+      if (confirmed != 0 || balance != kOpeningRials)
+        why += "reversed on the terminal but the card was charged " + std::to_string(kOpeningRials - balance) + "\n";
+      if (!printedWith(uiMessage(1, 1))) why += "no reversal notice printed\n";
+    } else if (status == "none" || status == "TS_BUILD_REQUEST") {
+      // Never sent: the host must know nothing of it.
+      if (confirmed != 0 || balance != kOpeningRials || !contains(report, "reversed=0"))
+        why += "a row never sent (" + status + ") but the host moved money\n";
+    } else {
+      why += "the last row is not final: " + status + "\n";
+    }
+    const std::string check = integrity();
+    if (check != "ok") why += "integrity_check: " + check + "\n";
+    if (!why.empty()) {
+      o.problems += why + "ledger:\n" + report + "rows:\n" +
+                    paytest::paytool({"db", "dump", "--root", terminal_.root()}).all();
+    }
+  }
+
+  const Service& service_;
+  Cut cut_;
+  int n_;
+  Host host_;
+  paytest::TerminalProcess terminal_{PAYTERM_BINARY};
+  Keypad keys_{terminal_};
+  std::unique_ptr<Acquirer> sim_;
+  std::string simDir_, ledger_;
+  bool keep_ = false;
+};
+
+// What a run of trials found, printed as one line per group for the record of the sweep.
+class Record {
+ public:
+  // Runs one trial, records it, and reports a failure through GoogleTest. True when the cut fired.
+  bool trial(const Service& service, Cut cut, int n, Host host) {
+    Trial t(service, cut, n, host);
+    Outcome o = t.run();
+    Group& g = group(std::string(service.name) + " " + hostName(host) + " " + cutName(cut));
+    ++g.trials;
+    if (o.cutFired) ++g.cuts;
+    ++g.outcomes[o.cutFired ? o.finalStatus : "(no cut) " + o.finalStatus];
+    if (!o.problems.empty()) {
+      ++g.failures;
+      ADD_FAILURE() << t.label() << (o.cutFired ? " (cut)" : " (no cut)") << ":\n" << o.problems;
+    }
+    return o.cutFired;
+  }
+
+  // Moves the cut point forward from 1 until the flow runs to its end without reaching it; the
+  // number of points the flow has of that kind.
+  int sweep(const Service& service, Cut cut, Host host, int limit = 40) {
+    int n = 1;
+    while (n <= limit && trial(service, cut, n, host)) ++n;
+    EXPECT_LE(n, limit) << service.name << " " << cutName(cut) << ": the cut still fired at " << limit;
+    return n - 1;
+  }
+
+  void print() const {
+    for (const auto& [name, g] : groups_) {
+      std::string outcomes;
+      for (const auto& [status, count] : g.outcomes) outcomes += " " + status + "=" + std::to_string(count);
+      std::printf("crash sweep: %-40s trials=%d cuts=%d failures=%d:%s\n", name.c_str(), g.trials, g.cuts,
+                  g.failures, outcomes.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Group {
+    int trials = 0, cuts = 0, failures = 0;
+    std::map<std::string, int> outcomes;
+  };
+  Group& group(const std::string& name) { return groups_[name]; }
+  std::map<std::string, Group> groups_;
+};
+
+}  // namespace crash
+
+#endif

@@ -1,0 +1,162 @@
+// Start-up on a damaged terminal root: a database file that is not a database, a write-ahead log
+// cut short, a stored row whose status is outside the table, a missing setting.ini. Whatever it
+// finds, the terminal reaches its idle screen and says in the trace what it found; recovery never
+// sends an advice or a reversal for a row it cannot read and never deletes a row it did not mean to.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "crash_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using crash::contains;
+
+// Runs SQL on the terminal's database file with the terminal stopped; "" or the error.
+std::string execSql(const std::string& root, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open_v2((root + "/mtd0/app/DataBase.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    error = "cannot open";
+  } else {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) error = message ? message : "failed";
+    sqlite3_free(message);
+  }
+  sqlite3_close(db);
+  return error;
+}
+
+// A row of Transaction_T as a purchase that reached the host leaves it, with the given status.
+std::string rowSql(int status) {
+  return "INSERT INTO Transaction_T (MTI, ProcessCode, PAN, Price, DateTime, StanNo, Status) VALUES "
+         "('0200', '000000', '6037991234567893', '000000120000', '20250101120000', '000777', " +
+         std::to_string(status) + ")";
+}
+
+struct Damage {
+  const char* name;
+  std::function<std::string(const std::string& root)> apply;   // "" or why it could not be done
+  const char* traced;        // what the start-up must say it found
+  int rowsAfter;             // Transaction_T rows the database must still hold (-1: not readable)
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedRoot : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
+  const Damage& damage = GetParam();
+  const crash::Template& t = crash::sharedTemplate();
+  ASSERT_TRUE(t.failure.empty()) << t.failure;
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  std::error_code ec;
+  std::string copied;
+  ASSERT_TRUE(crash::copyTree(t.root, terminal.root(), &copied)) << copied;
+  const std::string simDir = terminal.root() + "-sim";
+  fs::create_directories(simDir);
+  for (const char* suffix : {"", "-wal", "-shm"})
+    if (fs::exists(t.ledger + suffix)) fs::copy_file(t.ledger + suffix, simDir + "/ledger.db" + suffix, ec);
+  crash::Acquirer sim(simDir + "/ledger.db");
+  ASSERT_GT(sim.port, 0);
+  crash::setIniKey(terminal.root() + "/mtd0/res/setting.ini", "GPRS", "GprsPort", std::to_string(sim.port));
+  const std::string why = damage.apply(terminal.root());
+  ASSERT_EQ(why, "") << damage.name;
+
+  terminal.start(crash::kTimeScale);
+  crash::Keypad keys(terminal);
+  EXPECT_TRUE(keys.waitFor("G3QMR", 30000)) << damage.name << ": " << terminal.command("screen") << "\n"
+                                            << terminal.readFile("trace.log");
+  EXPECT_TRUE(crash::traceShows(terminal, damage.traced, 5000))
+      << damage.name << ": no [" << damage.traced << "] in\n" << terminal.readFile("trace.log");
+  terminal.stop();
+
+  const std::string log = sim.log();
+  EXPECT_FALSE(contains(log, " mti=0220 ")) << damage.name << ": an advice left\n" << log;
+  EXPECT_FALSE(contains(log, " mti=0400 ")) << damage.name << ": a reversal left\n" << log;
+  paytest::ToolRun dump = paytest::paytool({"db", "dump", "--root", terminal.root()});
+  if (damage.rowsAfter >= 0) {
+    EXPECT_TRUE(contains(dump.out, "Transaction_T: " + std::to_string(damage.rowsAfter) + " transaction"))
+        << damage.name << ": rows lost or added\n" << dump.all();
+  }
+  sim.stop();
+  if (!HasFailure()) fs::remove_all(simDir, ec);
+}
+
+std::string garbageDatabase(const std::string& root) {
+  const std::string path = root + "/mtd0/app/DataBase.db";
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix, ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < 512; ++i) out << "this is not a database; ";
+  return out ? "" : "cannot write";
+}
+
+// A row whose commit sits in the log, then the log cut in the middle of its last frame: what was
+// committed before stays, the torn commit is gone.
+std::string tornLog(const std::string& root) {
+  const std::string path = root + "/mtd0/app/DataBase.db";
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return "cannot open";
+  std::string error;
+  auto exec = [&](const std::string& sql) {
+    char* message = nullptr;
+    if (error.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+      error = sql + ": " + (message ? message : "failed");
+    sqlite3_free(message);
+  };
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA wal_autocheckpoint=0");
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  // The database file holds none of what follows until a checkpoint: keep it as it is now.
+  const std::string base = root + "/base.copy", wal = root + "/wal.copy";
+  std::error_code ec;
+  fs::copy_file(path, base, fs::copy_options::overwrite_existing, ec);
+  exec(rowSql(101));        // a finished row, committed whole
+  exec(rowSql(12));         // a purchase cut while waiting: its commit is the one torn
+  // The log as the power cut leaves it, copied before the close checkpoints it away.
+  if (!ec) fs::copy_file(path + "-wal", wal, fs::copy_options::overwrite_existing, ec);
+  sqlite3_close(db);
+  if (!error.empty()) return error;
+  if (ec) return "copying: " + ec.message();
+  const auto walBytes = fs::file_size(wal, ec);
+  if (ec || walBytes < 200) return "no log to tear";
+  fs::copy_file(base, path, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::copy_file(wal, path + "-wal", fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::resize_file(path + "-wal", walBytes - 100, ec);
+  fs::remove(path + "-shm");
+  fs::remove(base);
+  fs::remove(wal);
+  return ec ? "tearing: " + ec.message() : "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, DamagedRoot,
+    ::testing::Values(
+        Damage{"not-a-database", garbageDatabase, "loadDevice::loadDb failed", -1},
+        Damage{"torn-log", tornLog, "StanNo[000777]", 1},
+        Damage{"status-outside-the-table",
+               [](const std::string& root) { return execSql(root, rowSql(57)); },
+               "has status[57] outside the table; left as it is", 1},
+        Damage{"no-setting-ini",
+               [](const std::string& root) {
+                 std::error_code ec;
+                 fs::remove(root + "/mtd0/res/setting.ini", ec);
+                 return ec ? ec.message() : std::string();
+               },
+               // Seeded again from the shipped defaults: the trace shows them being read.
+               "[GPRS][GprsPort][8583]", 0}),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
+
+}  // namespace
