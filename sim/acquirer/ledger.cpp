@@ -577,6 +577,34 @@ std::string Ledger::release(const OriginalRef& ref) {
   return ok ? code : rc::kSystemError;
 }
 
+bool releaseOpenHolds(const std::string& path, long& released, std::string& error) {
+  released = 0;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    error = "cannot open ledger " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  auto exec = [&](const std::string& sql) {
+    char* message = nullptr;
+    bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok) error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return ok;
+  };
+  bool ok = exec("BEGIN IMMEDIATE") &&
+            exec("UPDATE cards SET held = held - (SELECT COALESCE(SUM(amount), 0) FROM txns "
+                 "WHERE txns.pan = cards.pan AND txns.status = 'open')") &&
+            exec("UPDATE txns SET status = 'reversed', settled = '" + nowText() +
+                 "', detail = detail || ' (released at cut-over)' WHERE status = 'open'");
+  if (ok) released = sqlite3_changes(db);
+  ok = ok && exec("COMMIT");
+  if (!ok) exec("ROLLBACK");
+  sqlite3_close(db);
+  return ok;
+}
+
 bool reportLedger(const std::string& path, bool withRows, std::string& text, bool& consistent) {
   consistent = false;
   text.clear();

@@ -130,6 +130,9 @@ class Ledger {
 // The ledger as text (cards, then every request) followed by the consistency line, for
 // `acquirer-sim ledger`. consistent is false when the holds, balances and statuses disagree.
 bool reportLedger(const std::string& path, bool withRows, std::string& text, bool& consistent);
+// The cut-over: releases every open hold of the ledger file in one transaction; released receives
+// how many. False (error set, nothing changed) when the file cannot be changed.
+bool releaseOpenHolds(const std::string& path, long& released, std::string& error);
 
 }  // namespace acquirer
 

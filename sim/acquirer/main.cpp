@@ -3,6 +3,7 @@
 //                [--admin HOST:PORT] [--max-connections N] [--idle-timeout-ms MS]
 //                [--frame-timeout-ms MS] [--verbose]
 //   acquirer-sim ledger --ledger FILE [--summary]
+//   acquirer-sim cutover --ledger FILE
 // Once every port is open it prints one line on stdout:
 //   ready listen=HOST:PORT tms=HOST:PORT admin=HOST:PORT ledger=FILE
 // and then logs to stderr until SIGINT or SIGTERM, which stop it cleanly (exit 0).
@@ -36,6 +37,7 @@ namespace {
 const char kUsage[] =
     "usage: acquirer-sim [OPTIONS]             run the host until SIGINT or SIGTERM\n"
     "       acquirer-sim ledger --ledger FILE [--summary]\n"
+    "       acquirer-sim cutover --ledger FILE\n"
     "\n"
     "  --config FILE           the configuration (default: the sample configuration)\n"
     "  --listen HOST:PORT      the host port (default the configuration's; port 0 picks a free one)\n"
@@ -57,6 +59,17 @@ const char kLedgerUsage[] =
     "\n"
     "  --ledger FILE   the ledger database\n"
     "  --summary       cards and totals only, without the requests\n"
+    "  --help          this text\n";
+
+const char kCutoverUsage[] =
+    "usage: acquirer-sim cutover --ledger FILE\n"
+    "\n"
+    "The end of the business day: every hold that no advice confirmed and no reversal released is\n"
+    "released, as an acquirer does with authorisations left unconfirmed (a top-up whose answer the\n"
+    "terminal never saw is never reversed by the terminal). Prints how many; exit 0, or 2 when the\n"
+    "ledger cannot be changed.\n"
+    "\n"
+    "  --ledger FILE   the ledger database\n"
     "  --help          this text\n";
 
 // A command-line mistake: one line, exit 2.
@@ -100,6 +113,32 @@ int ledgerCommand(int argc, char** argv) {
   return consistent ? 0 : 1;
 }
 
+int cutoverCommand(int argc, char** argv) {
+  std::string path;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kCutoverUsage, stdout);
+      return 0;
+    }
+    if (a == "--ledger") {
+      if (i + 1 >= argc) return refuse("cutover: --ledger needs a value");
+      path = argv[++i];
+    } else {
+      return refuse("cutover: unknown option '" + a + "'");
+    }
+  }
+  if (path.empty()) return refuse("cutover: --ledger FILE is required");
+  long released = 0;
+  std::string error;
+  if (!releaseOpenHolds(path, released, error)) {
+    std::fprintf(stderr, "acquirer-sim cutover: %s\n", error.c_str());
+    return 2;
+  }
+  std::printf("released %ld hold(s)\n", released);
+  return 0;
+}
+
 // Descriptors the process needs besides host connections: the ledger's files, the listeners, the
 // management and admin connections.
 constexpr long kReservedDescriptors = 128;
@@ -108,6 +147,7 @@ constexpr long kReservedDescriptors = 128;
 
 int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "ledger")) return ledgerCommand(argc, argv);
+  if (argc >= 2 && !std::strcmp(argv[1], "cutover")) return cutoverCommand(argc, argv);
 
   std::map<std::string, std::string> opts;
   bool verbose = false;

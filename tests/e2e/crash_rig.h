@@ -531,6 +531,12 @@ class Trial {
   // customer's ticket printed, the database sound.
   void check(Outcome& o) {
     std::string why;
+    // The terminal never reverses a top-up: a hold whose answer it never saw is the host's to
+    // release, which it does at its cut-over, after the terminal has settled what it owes.
+    if (std::string(service_.name) == "topup") {
+      paytest::ToolRun cut = paytest::runProgram(ACQUIRER_SIM_PATH, {"cutover", "--ledger", ledger_});
+      if (cut.status != 0) why += "cut-over failed: " + cut.all() + "\n";
+    }
     const std::string report = ledgerReport(ledger_);
     const std::string status = lastRowStatus();
     o.finalStatus = status;

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::remove(root + "/mtd0/res/setting.ini", ec);
                  return ec ? ec.message() : std::string();
                },
-               // Seeded again from the shipped defaults: the trace shows them being read.
-               "[GPRS][GprsPort][8583]", 0}),
+               // Seeded again from the shipped defaults, and the trace says so.
+               "setting.ini was missing: the factory file is in its place", 0}),
     [](const ::testing::TestParamInfo<Damage>& info) {
       std::string name = info.param.name;
       for (char& c : name)

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sdk.h>
 
@@ -42,14 +44,19 @@ bool isSeedable(const fs::path& p) {
          !endsWith(".cmake") && !endsWith(".ninja");
 }
 
+// Files put back into a root that had been seeded before: a missing setting.ini means the
+// terminal's own settings are gone, which the trace must say once it is open.
+std::vector<std::string> g_restored;
+
 void seedFolder(const std::string& from, const fs::path& to) {
   std::error_code ec;
   if (from.empty() || !fs::is_directory(from, ec)) return;
+  const bool seededBefore = fs::exists(to / "setting.ini", ec) || fs::exists(to / "uimsg.ini", ec);
   for (const auto& entry : fs::directory_iterator(from, ec)) {
     if (!entry.is_regular_file(ec) || !isSeedable(entry.path())) continue;
     fs::path target = to / entry.path().filename();
     if (fs::exists(target, ec)) continue;   // a file in the root is never overwritten
-    fs::copy_file(entry.path(), target, ec);
+    if (fs::copy_file(entry.path(), target, ec) && seededBefore) g_restored.push_back(target.string());
   }
 }
 
@@ -120,6 +127,10 @@ bool startTerminal(int argc, char** argv) {
                 "terminal root %s, time scale %g, front-end %s", g_options.root.c_str(),
                 g_options.timeScale,
                 !g_options.frontEnd ? "none" : (g_options.window ? "window" : "headless"));
+  for (const std::string& file : g_restored)
+    SdkDebugTrace("SDK", "terminal.cpp", "startTerminal", __LINE__,
+                  "%s was missing: the factory file is in its place, with default settings", file.c_str());
+  g_restored.clear();
   if (g_options.frontEnd) {
     watchStopSignals();
     startFrontEnds();

@@ -60,8 +60,11 @@ class CustomerCompletion : public hosttest::HostFixture, public ::testing::WithP
 
 TEST_P(CustomerCompletion, RowSettingAndLedgerAgree) {
   const Case& c = GetParam();
-  for (const char* fault : c.faults)
-    if (fault[0]) ASSERT_EQ(sim.adminCommand(fault), "ok\n") << fault;
+  for (const char* fault : c.faults) {
+    if (fault[0]) {
+      ASSERT_EQ(sim.adminCommand(fault), "ok\n") << fault;
+    }
+  }
   ASSERT_EQ(linkUp(), 1);
   card(c.amount);
   if (c.type == TT_TOPUP) {
