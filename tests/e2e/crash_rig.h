@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "in_service.h"
 #include "terminal_process.h"
 #include "tool_run.h"
 
@@ -48,61 +49,13 @@ constexpr long long kOpeningRials = 5000000;
 // Longer than the terminal's answer wait at kTimeScale, in the acquirer's own (real) milliseconds.
 constexpr int kLateAnswerMs = 3000;
 
-inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-inline std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::string uiMessage(int number, int language) {
-  std::ifstream in(std::string(PAYTERM_SOURCE_DIR) + "/res/uimsg.ini");
-  std::string line, section = "[" + std::to_string(number) + "]", key = language == 1 ? "English=" : "Farsi=";
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') inside = line == section;
-    else if (inside && line.rfind(key, 0) == 0) return line.substr(key.size());
-  }
-  return "";
-}
-
-inline std::string literal(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
-}
-
-// Sets a key of an INI file, adding the section or the key when missing; the rest is kept.
-inline void setIniKey(const std::string& path, const std::string& section, const std::string& key,
-                      const std::string& value) {
-  std::vector<std::string> lines;
-  {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
-  bool inside = false, done = false;
-  size_t sectionEnd = std::string::npos;
-  for (size_t i = 0; i < lines.size() && !done; ++i) {
-    const std::string& line = lines[i];
-    if (!line.empty() && line[0] == '[') {
-      if (inside) sectionEnd = i;
-      inside = line == "[" + section + "]";
-      if (inside) sectionEnd = lines.size();
-      continue;
-    }
-    if (inside && line.rfind(key + "=", 0) == 0) lines[i] = key + "=" + value, done = true;
-  }
-  if (!done) {
-    if (sectionEnd == std::string::npos) {
-      lines.push_back("[" + section + "]");
-      sectionEnd = lines.size();
-    }
-    lines.insert(lines.begin() + static_cast<long>(sectionEnd), key + "=" + value);
-  }
-  std::ofstream out(path, std::ios::trunc);
-  for (const std::string& line : lines) out << line << "\n";
-}
+// The e2e scenarios' own helpers.
+using paytest::contains;
+using paytest::literal;
+using paytest::readText;
+using paytest::setIniKey;
+using paytest::traceShows;
+using paytest::uiMessage;
 
 // Copies the folders and regular files of a tree (a socket or a lock left by a process is not
 // copied); false on the first error.
@@ -219,15 +172,6 @@ class Keypad {
  private:
   paytest::TerminalProcess& terminal_;
 };
-
-inline bool traceShows(const paytest::TerminalProcess& terminal, const std::string& text, int ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!contains(terminal.readFile("trace.log"), text)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // A terminal root taken into service from the keypad, as support staff do it, and the ledger of
 // the acquirer that took its logon (it keeps the working keys it issued).

@@ -291,7 +291,7 @@ class HostDialect : public paytest::InService {
   // The working keys the host issued at the logon: MAC, PIN and data key, 16 bytes each.
   std::vector<std::string> issuedKeys() {
     std::string text;
-    paytest::runCommand("sqlite3 " + ledgerPath() + " \"SELECT keys FROM terminal_keys WHERE terminal='12345678'\"",
+    paytest::runCommand("/usr/bin/sqlite3", {ledgerPath(), "SELECT keys FROM terminal_keys WHERE terminal='12345678'"},
                         &text);
     if (text.size() < 2 + 96) return {};
     return {fromHex(text.substr(2, 32)), fromHex(text.substr(34, 32)), fromHex(text.substr(66, 32))};
@@ -304,7 +304,7 @@ class HostDialect : public paytest::InService {
   }
   // paytool's dialect view of a frame: the field numbers it shows.
   std::set<int> paytoolFields(const std::string& frame, std::string* json) {
-    paytest::runCommand(std::string(PAYTOOL_BINARY) + " iso decode --frame --telm " + toHex(frame), json);
+    paytest::runCommand(PAYTOOL_BINARY, {"iso", "decode", "--frame", "--telm", toHex(frame)}, json);
     std::set<int> shown;
     for (size_t at = json->find("\":{\"name\""); at != std::string::npos; at = json->find("\":{\"name\"", at + 1)) {
       size_t start = json->rfind('"', at - 1);

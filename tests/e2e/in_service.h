@@ -33,6 +33,7 @@
 
 #include "temp_dir.h"
 #include "terminal_process.h"
+#include "tool_run.h"
 
 namespace paytest {
 
@@ -110,16 +111,11 @@ inline void setIniKey(const std::string& path, const std::string& section, const
   for (const std::string& line : lines) out << line << "\n";
 }
 
-// Runs a command; its exit status, and its standard output in *output.
-inline int runCommand(const std::string& command, std::string* output) {
-  output->clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a program (no shell); its exit status, and its standard output in *output.
+inline int runCommand(const std::string& program, const std::vector<std::string>& args, std::string* output) {
+  ToolRun run = runProgram(program, args);
+  *output = run.out;
+  return run.status;
 }
 
 // One acquirer-sim process with the sample configuration on free loopback ports, on the given
@@ -175,7 +171,7 @@ class AcquirerSim {
   // `acquirer-sim ledger`: the full report.
   std::string ledgerReport() const {
     std::string text;
-    runCommand(std::string(ACQUIRER_SIM_PATH) + " ledger --ledger " + ledger_, &text);
+    runCommand(ACQUIRER_SIM_PATH, {"ledger", "--ledger", ledger_}, &text);
     return text;
   }
   // Its last line: "consistent open=N confirmed=N reversed=N" or "INCONSISTENT ...".
@@ -418,7 +414,7 @@ class InService : public ::testing::Test {
   // The stored transactions as `paytool db dump` prints them.
   std::string storedRows() {
     std::string text;
-    runCommand(std::string(PAYTOOL_BINARY) + " db dump --root " + terminal.root(), &text);
+    runCommand(PAYTOOL_BINARY, {"db", "dump", "--root", terminal.root()}, &text);
     return text;
   }
   // The printed tickets' texts, in print order.
