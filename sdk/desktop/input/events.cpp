@@ -172,6 +172,12 @@ uint64_t pushKey(int code) {
   return seq;
 }
 
+uint64_t keyWaitCount() {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  return q.waitEpoch;
+}
+
 Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs) {
   Queues& q = queues();
   std::unique_lock<std::mutex> g(q.lock);

@@ -64,6 +64,9 @@ Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs);
 const char* settledName(Settled s);
 // The last key a front-end pushed and when (terminal time); false when none was.
 bool lastPushedKey(int* code, int64_t* pressedMs);
+// How many times the application has begun to wait for a key with none queued: a front-end that
+// sees it grow knows the screen in front was drawn whole and now waits for the person.
+uint64_t keyWaitCount();
 
 // Key names of the control socket and the window ("ENTER", "F1", "7", ...); -1 when unknown.
 int keyCodeForName(const std::string& name);

@@ -185,6 +185,34 @@ std::string cmdSwipe(const std::vector<std::string>& w) {
   return ok();
 }
 
+// A screen is drawn piece by piece (a menu's title, then its rows), so the screen a wait matched
+// is read once it has settled: the application has gone back to waiting for a key, or nothing on
+// the screen has changed for kQuietMs. Should the screen move on to one the pattern no longer
+// matches meanwhile, the last matching screen is the answer.
+constexpr int kQuietMs = 300;
+constexpr int kSettleCapMs = 2000;
+
+std::string settledScreenBody(const ScreenPattern& pattern) {
+  using Clock = std::chrono::steady_clock;
+  const uint64_t keyWaitsAtMatch = input::keyWaitCount();
+  std::string body = screenBody();
+  const auto cap = Clock::now() + std::chrono::milliseconds(kSettleCapMs);
+  auto lastChange = Clock::now();
+  while (Clock::now() < cap && !serverStopping()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string now = screenBody();
+    if (now != body) {
+      if (!screenMatches(pattern)) break;
+      body = std::move(now);
+      lastChange = Clock::now();
+      continue;
+    }
+    if (input::keyWaitCount() != keyWaitsAtMatch) break;
+    if (Clock::now() - lastChange >= std::chrono::milliseconds(kQuietMs)) break;
+  }
+  return body;
+}
+
 std::string cmdWait(const std::string& line, const std::vector<std::string>& w) {
   int ms = 0;
   if (w.size() < 3 || !toInt(w.back(), &ms) || ms < 0) return refuse("usage: wait REGEX MS");
@@ -198,7 +226,7 @@ std::string cmdWait(const std::string& line, const std::vector<std::string>& w) 
   if (!compiled.compile(pattern, &why)) return refuse("bad pattern '" + pattern + "': " + why);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, kMaxWaitMs));
   while (true) {
-    if (screenMatches(compiled)) return ok(screenBody());
+    if (screenMatches(compiled)) return ok(settledScreenBody(compiled));
     if (std::chrono::steady_clock::now() >= deadline) break;
     // The process may free the screen once the server has stopped: answer before it does.
     if (serverStopping()) return refuse("the terminal is switching off");

@@ -10,6 +10,7 @@
 
 #include <sdk.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "display/png.h"
 #include "display/screen.h"
 #include "headless/control.h"
+#include "input/events.h"
 #include "terminal_root.h"
 
 namespace {
@@ -132,6 +134,45 @@ TEST(ControlWait, AnswersByTheDeadlineWhateverThePattern) {
   }
   std::string tooLong = "wait " + std::string(201, 'a') + " 10";
   EXPECT_TRUE(contains(control::execute(tooLong), "longer than 200")) << "an over-long pattern is refused";
+}
+
+// A menu is drawn title first, rows after: a wait that matched the title answered with a screen
+// that had no rows yet (a scenario failed that way under load). The answer is the screen once it
+// has settled: the application waits for a key, or nothing changed for a while; and when the
+// screen moves on to one the pattern does not match, the last matching screen.
+TEST(ControlWait, AnswersWithTheScreenDrawnWhole) {
+  paytest::terminalRoot();
+  struct Case {
+    const char* why;
+    bool waitsForKey;     // the application waits for a key once the screen is drawn
+    bool movesOn;         // the screen is replaced by another that does not match
+  } cases[] = {
+      {"a menu that then waits for a key", true, false},
+      {"a progress screen that waits for nothing", false, false},
+      {"a screen replaced by another", false, true},
+  };
+  for (const Case& c : cases) {
+    termsdk::display::reset();
+    termsdk::input::clearAll();
+    std::thread application([&] {
+      sdkDispFillRowRam(0, "Choose a service", SDK_DISP_CENTER);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      sdkDispFillRowRam(1, " 1. Purchase", SDK_DISP_LABEL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sdkDispFillRowRam(2, " 2. Balance", SDK_DISP_LABEL);
+      if (c.movesOn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sdkDispClearScreen();
+        sdkDispFillRowRam(0, "Connecting", SDK_DISP_CENTER);
+      }
+      if (c.waitsForKey) termsdk::input::waitKey(0xFFFFFFFFu, 500);
+    });
+    std::string answer = control::execute("wait Choose 5000");
+    application.join();
+    EXPECT_TRUE(contains(answer, "\"ok\":true")) << c.why << ": " << answer;
+    EXPECT_TRUE(contains(answer, " 1. Purchase") && contains(answer, " 2. Balance")) << c.why << ": " << answer;
+    EXPECT_FALSE(contains(answer, "Connecting")) << c.why << ": " << answer;
+  }
 }
 
 // Probe: "device" wrote any section and key ("Paper=0" overwrote Paper), any value.
