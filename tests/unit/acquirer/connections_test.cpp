@@ -80,8 +80,14 @@ TEST(AcquirerConnections, IdleFloodDoesNotLockOutALogon) {
   const Case cases[] = {
       flood,
       {"a low open-file limit lowers the cap", {"", {}, 200, -1}, 400, "connections open, the most allowed"},
+  // At the open-file limit the sanitizer runtime has no descriptor left for the pipe through
+  // which its vptr check reads a vtable, and it reports the thread it could not read as an object
+  // of the wrong type. So the case that runs the host out of descriptors is left to the plain
+  // build, whose run of this test comes first in CI.
+#if !defined(__SANITIZE_ADDRESS__)
       {"a cap above the open-file limit", {"", {"--max-connections", "1000"}, 200, -1}, 400,
        "accept: Too many open files"},
+#endif
   };
   for (const auto& c : cases) {
     SimProcess sim(c.options);
