@@ -88,19 +88,27 @@ TEST_F(WifiTest, NoNetworkAndNoModule) {
   EXPECT_EQ(connectWiFi(), -1);
 }
 
-// The menu of the link change as it stands when the person first sees it.
+// The menu of the link change as it stands when the person first sees it: once its first row is
+// drawn and the menu waits for a key, so that a row still being drawn is not missed.
 std::vector<std::string> linkChangeRows(bool* cancelled) {
   std::vector<std::string> rows;
   std::thread person([&rows] {
     const std::string title = message(48);
+    uint64_t keyWaitsAtFirstRow = 0;
+    bool firstRowSeen = false;
     for (int i = 0; i < 400; ++i) {
       termsdk::display::Model m = termsdk::display::model();
       bool menu = false;
       for (const auto& item : m.items) menu = menu || item.text.find(" 1. ") == 0;
       if (m.title.find(title) != std::string::npos && menu) {
-        for (const auto& item : m.items)
-          if (item.row >= 1 && item.row <= 6) rows.push_back(item.text);
-        break;
+        if (!firstRowSeen) {
+          firstRowSeen = true;
+          keyWaitsAtFirstRow = in::keyWaitCount();
+        } else if (in::keyWaitCount() != keyWaitsAtFirstRow) {
+          for (const auto& item : termsdk::display::model().items)
+            if (item.row >= 1 && item.row <= 6) rows.push_back(item.text);
+          break;
+        }
       }
       pause(5);
     }
