@@ -8,13 +8,9 @@
 #ifndef PAYTERM_E2E_CRASH_RIG_H
 #define PAYTERM_E2E_CRASH_RIG_H
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,164 +68,25 @@ inline bool copyTree(const std::string& from, const std::string& to, std::string
   return !ec;
 }
 
-// One acquirer-sim on free loopback ports and the given ledger file.
-class Acquirer {
- public:
-  explicit Acquirer(std::string ledger) : ledger_(std::move(ledger)), log_(ledger_ + ".log") {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      FILE* log = std::fopen(log_.c_str(), "a");
-      if (log) dup2(fileno(log), 2);
-      close(out[0]);
-      std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
-                                       "--tms", "127.0.0.1:0", "--ledger", ledger_};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    close(out[0]);
-    port = portAfter(line, "listen=");
-    adminPort = portAfter(line, "admin=");
-  }
-  ~Acquirer() { stop(); }
-  Acquirer(const Acquirer&) = delete;
-  Acquirer& operator=(const Acquirer&) = delete;
-
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  std::string log() const { return readText(log_); }
-  // One admin command; its answer.
-  std::string admin(const std::string& command) const {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(adminPort));
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return close(fd), "cannot connect";
-    std::string text = command + "\n";
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return close(fd), "cannot send";
-    std::string answer;
-    pollfd p{fd, POLLIN, 0};
-    char buf[512];
-    while (poll(&p, 1, 5000) > 0) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      answer.append(buf, static_cast<size_t>(n));
-      if (!answer.empty() && answer.back() == '\n') break;
-    }
-    close(fd);
-    return answer;
-  }
-
-  int port = 0;
-  int adminPort = 0;
-
- private:
-  static int portAfter(const std::string& line, const char* key) {
-    size_t at = line.find(key);
-    if (at == std::string::npos) return 0;
-    size_t colon = line.find(':', at);
-    return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-  }
-  std::string ledger_, log_;
-  pid_t pid_ = -1;
-};
-
 // `acquirer-sim ledger`: the report, read with the acquirer stopped or running.
 inline std::string ledgerReport(const std::string& ledger) {
   return paytest::runProgram(ACQUIRER_SIM_PATH, {"ledger", "--ledger", ledger}).all();
 }
 
-// Keys and screens of a running terminal.
-class Keypad {
+// The scenarios' simulator, and their keypad with a short socket wait: a terminal the sweep has
+// cut is noticed in 2 s rather than waited for.
+using Acquirer = paytest::AcquirerSim;
+constexpr int kSocketWaitMs = 2000;
+class Keypad : public paytest::Keypad {
  public:
-  explicit Keypad(paytest::TerminalProcess& terminal) : terminal_(terminal) {}
-  void press(const std::string& key) {
-    for (int i = 0; i < 5; ++i)
-      if (!contains(terminal_.command("key " + key, 2000), "\"settled\":\"dropped\"")) return;
-  }
-  void type(const std::string& digits) {
-    for (char c : digits) press(std::string(1, c));
-  }
-  bool waitFor(const std::string& pattern, int ms = 15000) {
-    return contains(terminal_.command("wait " + pattern + " " + std::to_string(ms), 2000), "\"ok\":true");
-  }
-
- private:
-  paytest::TerminalProcess& terminal_;
+  explicit Keypad(paytest::TerminalProcess& terminal) : paytest::Keypad(terminal, kSocketWaitMs) {}
+  bool waitFor(const std::string& pattern, int ms = 15000) { return !paytest::Keypad::waitFor(pattern, ms).empty(); }
 };
 
-// A terminal root taken into service from the keypad, as support staff do it, and the ledger of
-// the acquirer that took its logon (it keeps the working keys it issued).
-struct Template {
-  std::string dir, root, ledger, failure;
-};
-
-inline Template buildTemplate() {
-  Template t;
-  char pattern[] = "/tmp/payterm-crash-template-XXXXXX";
-  if (!mkdtemp(pattern)) return t.failure = "mkdtemp failed", t;
-  t.dir = pattern;
-  t.root = t.dir + "/root";
-  t.ledger = t.dir + "/ledger.db";
-  Acquirer sim(t.ledger);
-  if (sim.port <= 0) return t.failure = "acquirer-sim did not start: " + sim.log(), t;
-  paytest::TerminalProcess terminal(PAYTERM_BINARY);
-  terminal.start(kTimeScale);
-  Keypad keys(terminal);
-  std::string failure;
-  auto step = [&](int message, const char* what) {
-    if (!failure.empty()) return false;
-    if (!keys.waitFor(literal(uiMessage(message, 0)), 20000)) failure = std::string("no ") + what;
-    return failure.empty();
-  };
-  if (!keys.waitFor("G3QMR", 20000)) return t.failure = "no idle screen: " + terminal.command("screen"), t;
-  keys.press("F1");
-  if (step(41, "main menu")) keys.press("3");
-  if (step(124, "support password prompt")) keys.type("57094"), keys.press("ENTER");
-  if (step(87, "support menu")) keys.press("3");
-  if (step(344, "configuration list")) keys.press("1");
-  if (step(347, "terminal number prompt")) keys.type("12345678"), keys.press("ENTER");
-  if (step(348, "merchant number prompt")) keys.type("123456789012345"), keys.press("ENTER");
-  if (step(175, "address prompt")) keys.press("ENTER");
-  if (step(176, "port prompt")) {
-    for (int i = 0; i < 5; ++i) keys.press("BACKSPACE");
-    keys.type(std::to_string(sim.port));
-    keys.press("ENTER");
-  }
-  if (!failure.empty()) return t.failure = failure, t;
-  if (!traceShows(terminal, "supportTELMTotalConfiguration: TerminalNo[12345678]", 10000))
-    return t.failure = "identity not taken", t;
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  if (step(41, "support menu again")) keys.press("3");
-  if (step(346, "configuration list again")) keys.press("4");
-  if (!failure.empty()) return t.failure = failure, t;
-  if (!traceShows(terminal, "ConfigurationInitial: link[1] logon[0] checkForceLogon[0]", 30000))
-    return t.failure = "no logon: " + sim.log(), t;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  terminal.stop();
-  sim.stop();
-  std::string why;
-  if (!copyTree(terminal.root(), t.root, &why)) return t.failure = "copying the root: " + why, t;
-  std::error_code ec;
-  for (const char* leftover : {"control.sock", "terminal.lock", "trace.log"}) fs::remove(t.root + "/" + leftover, ec);
-  fs::remove_all(t.root + "/printer", ec);
-  // English screens and tickets, the customer copy without asking, every service offered.
-  const std::string ini = t.root + "/mtd0/res/setting.ini";
+// What the sweep's setting.ini says beyond the served template's: English screens and tickets, the
+// customer copy without asking, no merchant copy, the services the sweep runs.
+inline void applySweepSettings(const std::string& root) {
+  const std::string ini = root + "/mtd0/res/setting.ini";
   const char* keysOn[][3] = {
       {"MISC", "Language", "1"},
       {"RECEIT", "SupervisorCustomerReceit", "1"},
@@ -241,19 +98,16 @@ inline Template buildTemplate() {
       {"MenuControl", "SupportVoucherCharge", "1"},
   };
   for (auto& k : keysOn) setIniKey(ini, k[0], k[1], k[2]);
-  return t;
 }
 
-inline const Template& sharedTemplate() {
-  struct Kept {
-    Template t = buildTemplate();
-    ~Kept() {
-      std::error_code ec;
-      if (!t.dir.empty()) fs::remove_all(t.dir, ec);
-    }
-  };
-  static const Kept kept;
-  return kept.t;
+// A copy of the terminal root the scenarios bring into service once per program, with the
+// sweep's settings; false, and why, when it cannot be had.
+inline bool copyServedRoot(const std::string& to, std::string* why) {
+  const paytest::ServiceTemplate& t = paytest::serviceTemplate();
+  if (!t.failure.empty()) return *why = "template: " + t.failure, false;
+  if (!copyTree(t.root, to, why)) return *why = "copying the root: " + *why, false;
+  applySweepSettings(to);
+  return true;
 }
 
 // One customer service, as the keys a customer presses from the swipe to the PIN's Enter: pairs of a
@@ -340,11 +194,10 @@ class Trial {
 
   Outcome run() {
     Outcome o;
-    const Template& t = sharedTemplate();
-    if (!t.failure.empty()) return fail(o, "template: " + t.failure);
+    const paytest::ServiceTemplate& t = paytest::serviceTemplate();
     std::error_code ec;
     std::string why;
-    if (!copyTree(t.root, terminal_.root(), &why)) return fail(o, "copying the root: " + why);
+    if (!copyServedRoot(terminal_.root(), &why)) return fail(o, why);
     simDir_ = terminal_.root() + "-sim";
     fs::create_directories(simDir_);
     ledger_ = simDir_ + "/ledger.db";

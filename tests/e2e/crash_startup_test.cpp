@@ -53,12 +53,11 @@ class DamagedRoot : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
   const Damage& damage = GetParam();
-  const crash::Template& t = crash::sharedTemplate();
-  ASSERT_TRUE(t.failure.empty()) << t.failure;
+  const paytest::ServiceTemplate& t = paytest::serviceTemplate();
   paytest::TerminalProcess terminal(PAYTERM_BINARY);
   std::error_code ec;
   std::string copied;
-  ASSERT_TRUE(crash::copyTree(t.root, terminal.root(), &copied)) << copied;
+  ASSERT_TRUE(crash::copyServedRoot(terminal.root(), &copied)) << copied;
   const std::string simDir = terminal.root() + "-sim";
   fs::create_directories(simDir);
   for (const char* suffix : {"", "-wal", "-shm"})

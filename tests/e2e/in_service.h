@@ -129,7 +129,7 @@ class AcquirerSim {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
-      FILE* log = std::fopen(logPath_.c_str(), "w");
+      FILE* log = std::fopen(logPath_.c_str(), "a");  // a restart on the same ledger logs on
       if (log) dup2(fileno(log), 2);
       close(out[0]);
       std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
@@ -229,23 +229,26 @@ class AcquirerSim {
 // Keys on a running terminal, as a person presses them.
 class Keypad {
  public:
-  explicit Keypad(TerminalProcess& terminal) : terminal_(terminal) {}
+  // socketWaitMs: how long a command waits for the control socket of a terminal not (yet) there.
+  explicit Keypad(TerminalProcess& terminal, int socketWaitMs = 15000)
+      : terminal_(terminal), socketWaitMs_(socketWaitMs) {}
   // One key; pressed again when the screen being drawn flushed it unread.
   void press(const std::string& key) {
     for (int i = 0; i < 5; ++i)
-      if (!contains(terminal_.command("key " + key), "\"settled\":\"dropped\"")) return;
+      if (!contains(terminal_.command("key " + key, socketWaitMs_), "\"settled\":\"dropped\"")) return;
   }
   void type(const std::string& digits) {
     for (char c : digits) press(std::string(1, c));
   }
   // The screen once the title or a row matches the expression; "" when it did not in time.
   std::string waitFor(const std::string& pattern, int ms = 15000) {
-    std::string screen = terminal_.command("wait " + pattern + " " + std::to_string(ms));
+    std::string screen = terminal_.command("wait " + pattern + " " + std::to_string(ms), socketWaitMs_);
     return contains(screen, "\"ok\":true") ? screen : "";
   }
 
  private:
   TerminalProcess& terminal_;
+  int socketWaitMs_;
 };
 
 // One screen and what the customer types on it: digits as they are, E for Enter, C for Cancel.
