@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim_process.h"
 #include "temp_dir.h"
 #include "terminal_process.h"
 #include "tool_run.h"
@@ -124,41 +125,17 @@ class AcquirerSim {
  public:
   explicit AcquirerSim(std::string ledger) : ledger_(std::move(ledger)) {
     logPath_ = ledger_ + ".log";
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      FILE* log = std::fopen(logPath_.c_str(), "a");  // a restart on the same ledger logs on
-      if (log) dup2(fileno(log), 2);
-      close(out[0]);
-      std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
-                                       "--tms",           "127.0.0.1:0", "--ledger", ledger_};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    close(out[0]);
-    port = portAfter(line, "listen=");
-    adminPort = portAfter(line, "admin=");
+    // A restart on the same ledger (the power-cut sweep) logs on after the earlier run.
+    SimPorts started = launchSim(ACQUIRER_SIM_PATH, SimLaunch{{"--ledger", ledger_}, logPath_, true, 0, -1});
+    pid_ = started.pid;
+    port = started.host;
+    adminPort = started.admin;
   }
   ~AcquirerSim() { stop(); }
   AcquirerSim(const AcquirerSim&) = delete;
   AcquirerSim& operator=(const AcquirerSim&) = delete;
 
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void stop() { stopSim(pid_); }
   std::string log() const { return readText(logPath_); }
   // The log lines of the requests of one message type ("0200", "0220", "0400", "0800").
   std::vector<std::string> requests(const std::string& mti) const {
@@ -214,13 +191,6 @@ class AcquirerSim {
   int adminPort = 0;
 
  private:
-  static int portAfter(const std::string& line, const char* key) {
-    size_t at = line.find(key);
-    if (at == std::string::npos) return 0;
-    size_t colon = line.find(':', at);
-    return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-  }
-
   std::string ledger_;
   std::string logPath_;
   pid_t pid_ = -1;

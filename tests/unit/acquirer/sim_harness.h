@@ -41,6 +41,7 @@
 #include "storage/database.h"
 #include "tagged.h"
 #include "temp_dir.h"
+#include "sim_process.h"
 #include "terminal_root.h"
 #include "tool_run.h"
 #include "record/transaction_record.h"
@@ -108,56 +109,25 @@ class SimProcess {
   explicit SimProcess(const SimOptions& options) {
     ledger = dir_ / "ledger.db";
     logPath_ = dir_ / "sim.log";
-    std::vector<std::string> args = {ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0",
-                                     "--tms", "127.0.0.1:0", "--ledger", ledger};
+    paytest::SimLaunch launch{{"--ledger", ledger}, logPath_, false, options.openFiles, options.umask};
     if (!options.configText.empty()) {
       std::ofstream(dir_ / "sim.ini") << options.configText;
-      args.push_back("--config");
-      args.push_back(dir_ / "sim.ini");
+      launch.args.push_back("--config");
+      launch.args.push_back(dir_ / "sim.ini");
     }
-    args.insert(args.end(), options.args.begin(), options.args.end());
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      FILE* log = std::fopen(logPath_.c_str(), "w");
-      if (log) dup2(fileno(log), 2);
-      close(out[0]);
-      if (options.openFiles > 0) {
-        rlimit limit{options.openFiles, options.openFiles};
-        setrlimit(RLIMIT_NOFILE, &limit);
-      }
-      if (options.umask >= 0) ::umask(static_cast<mode_t>(options.umask));
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    close(out[0]);
-    host.port = portAfter(line, "listen=");
-    admin.port = portAfter(line, "admin=");
-    tms.port = portAfter(line, "tms=");
+    launch.args.insert(launch.args.end(), options.args.begin(), options.args.end());
+    paytest::SimPorts started = paytest::launchSim(ACQUIRER_SIM_PATH, launch);
+    pid_ = started.pid;
+    host.port = started.host;
+    admin.port = started.admin;
+    tms.port = started.tms;
   }
   ~SimProcess() { stop(); }
 
   bool ready() const { return host.port > 0; }
   // Sends the signal and waits for the process: its exit status, or -1 when it did not exit by
   // itself (killed by the signal) or was not running.
-  int stop(int signal = SIGTERM) {
-    if (pid_ <= 0) return -1;
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int stop(int signal = SIGTERM) { return paytest::stopSim(pid_, signal); }
   const TempDir& dir() const { return dir_; }
   std::string log() const {
     std::ifstream in(logPath_);
@@ -188,13 +158,6 @@ class SimProcess {
   std::string ledger;
 
  private:
-  static int portAfter(const std::string& line, const char* key) {
-    size_t at = line.find(key);
-    if (at == std::string::npos) return 0;
-    size_t colon = line.find(':', at);
-    return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-  }
-
   TempDir dir_;
   std::string logPath_;
   pid_t pid_ = -1;

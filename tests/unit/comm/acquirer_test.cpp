@@ -1,8 +1,5 @@
 // The link against the real acquirer simulator: a logon built by the terminal's own dialect goes
 // out through the exchange and its answer comes back whole, MAC and working keys accepted.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "record/transaction_record.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
+#include "sim_process.h"
 #include "temp_dir.h"
 
 namespace linktest {
@@ -23,33 +21,13 @@ namespace {
 class AcquirerSim {
  public:
   AcquirerSim() {
-    int out[2];
-    if (dir_.empty() || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      std::string ledger = dir_ + "/ledger.db";
-      execl(ACQUIRER_SIM_PATH, ACQUIRER_SIM_PATH, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0", "--tms",
-            "127.0.0.1:0", "--ledger", ledger.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1) line += c;
-    close(out[0]);
-    size_t at = line.find("listen=");
-    size_t colon = at == std::string::npos ? at : line.find(':', at);
-    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    if (dir_.empty()) return;
+    paytest::SimLaunch launch{{"--ledger", dir_ + "/ledger.db"}, dir_ + "/sim.log", false, 0, -1};
+    paytest::SimPorts started = paytest::launchSim(ACQUIRER_SIM_PATH, launch);
+    pid_ = started.pid;
+    port_ = started.host;
   }
-  ~AcquirerSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~AcquirerSim() { paytest::stopSim(pid_); }
   int port() const { return port_; }
 
  private:
