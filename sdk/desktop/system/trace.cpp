@@ -1,5 +1,7 @@
 // The debug trace: DIR/trace.log, one line per call (time, tag, file, function, line, message).
 // A tag list and a filter choose what is written; before the list is set every tag is written.
+// The trace is bounded: once trace.log reaches its size it becomes trace.log.1 (replacing the one
+// before) and a new trace.log starts, so an idle terminal can never fill its storage with it.
 #include <sdk.h>
 
 #include <cstdarg>
@@ -15,11 +17,13 @@
 #include <unistd.h>
 
 #include "core/terminal.h"
+#include "system/trace_limits.h"
 
 namespace {
 
 std::mutex g_traceMutex;
 FILE* g_traceFile = nullptr;
+long g_traceBytes = 0;          // size of the open trace.log
 std::set<std::string> g_tags;   // empty: every tag
 std::string g_filter;           // empty: every tag of the list
 
@@ -37,8 +41,20 @@ FILE* traceFile() {
       return nullptr;
     }
     std::setvbuf(g_traceFile, nullptr, _IOLBF, 0);
+    struct stat st;
+    g_traceBytes = ::fstat(fd, &st) == 0 ? static_cast<long>(st.st_size) : 0;
   }
   return g_traceFile;
+}
+
+// Moves a full trace.log aside; the next line opens a new one.
+void rotateWhenFull() {
+  if (!g_traceFile || g_traceBytes < termsdk::kTraceFileMaxBytes) return;
+  std::fclose(g_traceFile);
+  g_traceFile = nullptr;
+  g_traceBytes = 0;
+  const std::string path = termsdk::options().root + "/trace.log";
+  std::rename(path.c_str(), (path + ".1").c_str());
 }
 
 bool tagEnabled(const char* tag) {
@@ -61,8 +77,10 @@ void writeLine(const char* tag, const char* file, const char* function, int line
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   for (auto& c : text)
     if (c == '\n' || c == '\r') c = ' ';
-  std::fprintf(f, "%s.%03ld [%s] %s:%s:%d %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
-               tag ? tag : "", file ? file : "", function ? function : "", line, text.c_str());
+  int written = std::fprintf(f, "%s.%03ld [%s] %s:%s:%d %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
+                             tag ? tag : "", file ? file : "", function ? function : "", line, text.c_str());
+  if (written > 0) g_traceBytes += written;
+  rotateWhenFull();
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "core/terminal.h"
+#include "system/trace_limits.h"
 #include "terminal_root.h"
 
 namespace {
@@ -82,6 +84,25 @@ TEST(TerminalRoot, SeedsResourcesAndDeviceFile) {
   struct stat st;
   ASSERT_EQ(stat(paytest::rootPath("ped").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u) << "key slots are private to their owner";
+}
+
+// An idle terminal traces all day: without a bound the trace alone fills a terminal's storage.
+TEST(Trace, RotatesAtItsSizeAndKeepsOneFileBefore) {
+  paytest::terminalRoot();
+  const std::string line(200, 'x');
+  const long lines = 3 * termsdk::kTraceFileMaxBytes / 200;
+  for (long i = 0; i < lines; ++i) SdkDebugTrace("SDK", "system_test.cpp", "rotation", __LINE__, "%s", line.c_str());
+  SdkDebugTrace("SDK", "system_test.cpp", "rotation", __LINE__, "last line");
+  struct stat current, before;
+  ASSERT_EQ(stat(paytest::rootPath("trace.log").c_str(), &current), 0);
+  ASSERT_EQ(stat(paytest::rootPath("trace.log.1").c_str(), &before), 0);
+  EXPECT_LT(current.st_size, termsdk::kTraceFileMaxBytes);
+  EXPECT_GE(before.st_size, termsdk::kTraceFileMaxBytes);
+  EXPECT_LT(before.st_size, termsdk::kTraceFileMaxBytes + 1024) << "a file is rotated at its size, not later";
+  EXPECT_FALSE(hostFileExists(paytest::rootPath("trace.log.2")));
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("last line"), std::string::npos) << "tracing goes on in the new file";
 }
 
 }  // namespace
