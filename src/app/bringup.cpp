@@ -29,8 +29,22 @@ constexpr int kTmsFileMaxBytes = 2048;
 // enough that a cut costs little.
 constexpr int kPruneBatchRows = 1000;
 constexpr const char* kRequiredModel = "G3";
+constexpr int kStartupFaultShownMs = 5000;
 
 void messageOnRow(int number, int row) { showMessageRow(number, row, SDK_DISP_CENTER, 0); }
+
+// A fault of the terminal's own storage found at start-up stays on the screen long enough to be
+// read (and until a key), then start-up goes on (a swipe says it again).
+void showStartupFault(int message, int detail) {
+  sdkDispClearScreen();
+  showTitle(UI_MSG_TERMINAL_SETUP, 0);
+  messageOnRow(message, 2);
+  if (detail) messageOnRow(detail, 3);
+  TRACE("loadDevice::storage fault shown [%d][%d]", message, detail);
+  sdkSysBeep(1);
+  waitForKey(kStartupFaultShownMs);
+  sdkDispClearScreen();
+}
 
 // The model check: a terminal that is not a G3 shows why until ESC, then powers off.
 void refuseForeignModel() {
@@ -138,7 +152,13 @@ int loadDevice() {
   // the link is GPRS (0) before the file is read even if the read ever keeps fields it misses.
   setting.HostConnectionType = 0;
   result = readSettingFile();
-  if (result != SDK_OK) TRACE("loadDevice::readSettingFile failed[%d]; settings stay cleared", result);
+  if (result == SETTING_FILE_RESTORED) {
+    showStartupFault(UI_MSG_SETTINGS_DAMAGED, UI_MSG_FACTORY_SETTINGS_RESTORED);
+  } else if (result != SDK_OK) {
+    TRACE("loadDevice::readSettingFile failed[%d]; settings stay cleared", result);
+  }
+  // Said once the settings are read, in the terminal's own language.
+  if (!isDatabaseUsable()) showStartupFault(UI_MSG_DATABASE_UNUSABLE, 0);
   readTmsSettingFile();
   printerInit(&setting);
 

@@ -126,6 +126,13 @@ bool isSecretKey(const char* key) {
 int readSettingFile() {
   std::memset(&setting, 0, sizeof setting);
   SdkIni* ini = sdkIniLoad(FILE_SETTING);
+  bool restored = false;
+  if (!ini && sdkAccessFile(FILE_SETTING)) {
+    int r = sdkIniRestoreFactory(FILE_SETTING);
+    TRACE("readSettingFile::setting.ini is damaged; kept aside, factory file restored[%d]", r);
+    restored = r == SDK_OK;
+    if (restored) ini = sdkIniLoad(FILE_SETTING);
+  }
   if (!ini) {
     TRACE("readSettingFile::sdkIniLoad failed; settings stay cleared");
     return SDK_ERR;
@@ -137,7 +144,8 @@ int readSettingFile() {
     readIntoField(ini, k.section, k.key, k.kind, field, k.capacity, reinterpret_cast<int*>(field));
   }
   TRACE("+++++ -------------------------------------------- +++++");
-  return sdkIniClose(ini);
+  int closed = sdkIniClose(ini);
+  return restored ? SETTING_FILE_RESTORED : closed;
 }
 
 namespace {

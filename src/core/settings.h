@@ -91,7 +91,11 @@ struct SubsidyItem {
 };
 extern SubsidyItem subsidyItems[SUBSIDY_COUNT];
 
+// Fills `setting` from setting.ini. A damaged file is put aside and the factory file read in its
+// place: the result is then SETTING_FILE_RESTORED, which start-up must tell the person in front of
+// the terminal (the host address, passwords and menu switches are the factory's now).
 int readSettingFile();
+#define SETTING_FILE_RESTORED 2   // beside SDK_OK and the failures
 int readIbans();
 // Replaces ibans.ini with the first count entries in one atomic save. Returns the save's result:
 // SDK_OK, or a negative code when nothing was written (the file keeps the accounts it had).

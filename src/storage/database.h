@@ -42,6 +42,10 @@ int buildDbConditions(const SdkDbTable* definition, const DbCondition* condition
 // Opens the database (removing it first when newDb is not 0), creates the tables and brings
 // Transaction_T to its definition. Returns the result of creating Config_T (0 success).
 int loadDb(int newDb);
+// False when the last loadDb could not open the database or make its tables (a file that is not a
+// database, a folder in its place, a read-only file): no transaction can be stored, and the
+// terminal must say so instead of looking merely unconfigured.
+bool isDatabaseUsable();
 
 // Transactions. Results are the SDK's (0 success) unless said otherwise.
 int insertTransaction();              // currentTransaction.ID receives the new row key

@@ -42,7 +42,12 @@ int deleteAt(int index) {
   return 1;
 }
 
+// Set by loadDb: whether it could open the database and make its tables.
+bool databaseUsable = false;
+
 }  // namespace
+
+bool isDatabaseUsable() { return databaseUsable; }
 
 int loadDb(int newDb) {
   char dir[256] = {0};
@@ -64,12 +69,15 @@ int loadDb(int newDb) {
     opened = sdkDbOpen();
     TRACE("[%s] result[%d] sdkDbOpen[%d]\r\n", command, result, opened);
   }
-  int created = sdkDbCreateTable(&transactionTableDef);
-  TRACE("sdkDbCreateTable[%s][%d]\r\n", TRANSACTION_TABLE, created);
-  created = sdkDbCreateTable(&turnRowTableDef);
-  TRACE("sdkDbCreateTable[%s][%d]\r\n", TURN_ROW_TABLE, created);
-  created = sdkDbCreateTable(&configTableDef);
-  TRACE("sdkDbCreateTable[%s][%d]\r\n", CONFIG_TABLE, created);
+  bool tablesReady = true;
+  int created = SDK_DB_OK;
+  for (const SdkDbTable* table : {&transactionTableDef, &turnRowTableDef, &configTableDef}) {
+    created = sdkDbCreateTable(table);
+    TRACE("sdkDbCreateTable[%s][%d]\r\n", table->tableName, created);
+    tablesReady = tablesReady && created == SDK_DB_OK;
+  }
+  databaseUsable = opened == SDK_DB_OK && tablesReady;
+  if (!databaseUsable) TRACE("the database cannot be used: open[%d] tables[%d]\r\n", opened, tablesReady ? 1 : 0);
   if (sdkDbCheckUpdate(DB_SCHEMA_VERSION, &transactionTableDef) == 1) {
     int updated = sdkDbUpdateTable(&transactionTableDef);
     TRACE("sdkDbUpdateTable[%s][%d]\r\n", TRANSACTION_TABLE, updated);

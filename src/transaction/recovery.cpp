@@ -12,6 +12,7 @@
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
@@ -254,6 +255,14 @@ int checkLastTransactionStatusLight() {
 int isPOSstateOK(int level) {
   clearRows();
   showMessageRow(kMsgChecking, 2, SDK_DISP_CENTER, 0);
+
+  // Without a usable database nothing could be stored: say so, not that the terminal is unset.
+  if (!isDatabaseUsable()) {
+    clearRows();
+    showMessageRow(UI_MSG_DATABASE_UNUSABLE, 2, SDK_DISP_CENTER, kNoticeMs);
+    TRACE("isPOSstateOK: the database cannot be used");
+    return -1;
+  }
 
   if (checkForceLogon() != 0) {
     clearRows();

@@ -1,7 +1,9 @@
-// Start-up on a damaged terminal root: a database file that is not a database, a write-ahead log
-// cut short, a stored row whose status is outside the table, a missing setting.ini. Whatever it
-// finds, the terminal reaches its idle screen and says in the trace what it found; recovery never
-// sends an advice or a reversal for a row it cannot read and never deletes a row it did not mean to.
+// Start-up on a damaged terminal root: a database file that is not a database or a folder in its
+// place, a write-ahead log cut short, a stored row whose status is outside the table, a missing or a
+// damaged setting.ini. Whatever it finds, the terminal reaches its idle screen and says in the trace
+// what it found; a fault of its own storage is named on the screen at start-up and again at the
+// swipe; recovery never sends an advice or a reversal for a row it cannot read and never deletes a
+// row it did not mean to.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "crash_rig.h"
@@ -45,6 +48,10 @@ struct Damage {
   std::function<std::string(const std::string& root)> apply;   // "" or why it could not be done
   const char* traced;        // what the start-up must say it found
   int rowsAfter;             // Transaction_T rows the database must still hold (-1: not readable)
+  int language;              // of the messages below: the served root's (1), or the factory file's (0)
+  int startupMessage;        // the UI message start-up must show (0: none)
+  int swipeMessage;          // the UI message a swipe must get instead of the customer menu (0: none)
+  std::function<std::string(const std::string& root)> after;   // "" or what is wrong with the root after
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -70,15 +77,27 @@ TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
 
   terminal.start(crash::kTimeScale);
   crash::Keypad keys(terminal);
+  if (damage.startupMessage) {
+    EXPECT_TRUE(keys.waitFor(paytest::literal(paytest::uiMessage(damage.startupMessage, damage.language)), 30000))
+        << damage.name << ": start-up does not say what it found: " << terminal.command("screen");
+  }
   EXPECT_TRUE(keys.waitFor("G3QMR", 30000)) << damage.name << ": " << terminal.command("screen") << "\n"
                                             << terminal.readFile("trace.log");
   EXPECT_TRUE(crash::traceShows(terminal, damage.traced, 5000))
       << damage.name << ": no [" << damage.traced << "] in\n" << terminal.readFile("trace.log");
+  if (damage.swipeMessage) {
+    terminal.command(std::string("swipe ") + crash::kTrack2);
+    EXPECT_TRUE(keys.waitFor(paytest::literal(paytest::uiMessage(damage.swipeMessage, damage.language)), 20000))
+        << damage.name << ": the swipe does not name the fault: " << terminal.command("screen");
+  }
   terminal.stop();
 
   const std::string log = sim.log();
   EXPECT_FALSE(contains(log, " mti=0220 ")) << damage.name << ": an advice left\n" << log;
   EXPECT_FALSE(contains(log, " mti=0400 ")) << damage.name << ": a reversal left\n" << log;
+  if (damage.after) {
+    EXPECT_EQ(damage.after(terminal.root()), "") << damage.name;
+  }
   paytest::ToolRun dump = paytest::paytool({"db", "dump", "--root", terminal.root()});
   if (damage.rowsAfter >= 0) {
     EXPECT_TRUE(contains(dump.out, "Transaction_T: " + std::to_string(damage.rowsAfter) + " transaction"))
@@ -95,6 +114,36 @@ std::string garbageDatabase(const std::string& root) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (int i = 0; i < 512; ++i) out << "this is not a database; ";
   return out ? "" : "cannot write";
+}
+
+std::string folderForDatabase(const std::string& root) {
+  const std::string path = root + "/mtd0/app/DataBase.db";
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+  fs::create_directory(path, ec);
+  return ec ? ec.message() : "";
+}
+
+// Bytes no editor writes: a setting.ini a failing flash gave back.
+const std::string kDamagedSettings = std::string("\x7f" "ELF\0\0\x01\x02[MISC]\0GprsIp=\x01\x02\x03", 22);
+
+std::string damagedSettings(const std::string& root) {
+  std::ofstream out(root + "/mtd0/res/setting.ini", std::ios::binary | std::ios::trunc);
+  out << kDamagedSettings;
+  return out ? "" : "cannot write";
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The original bytes are aside, the factory file in place, and a second start finds nothing wrong.
+std::string damagedSettingsKeptAside(const std::string& root) {
+  if (fileText(root + "/mtd0/res/setting.ini.damaged") != kDamagedSettings) return "the damaged file was not kept";
+  const std::string now = fileText(root + "/mtd0/res/setting.ini");
+  if (!contains(now, "[MISC]") || !contains(now, "MaxTransactions=")) return "no factory settings in place:\n" + now;
+  return "";
 }
 
 // A row whose commit sits in the log, then the log cut in the middle of its last frame: what was
@@ -138,11 +187,16 @@ std::string tornLog(const std::string& root) {
 INSTANTIATE_TEST_SUITE_P(
     Start, DamagedRoot,
     ::testing::Values(
-        Damage{"not-a-database", garbageDatabase, "loadDevice::loadDb failed", -1},
-        Damage{"torn-log", tornLog, "StanNo[000777]", 1},
+        // A database that cannot be used is said as such, never taken for a terminal not set up.
+        Damage{"not-a-database", garbageDatabase, "loadDevice::loadDb failed", -1, 1, 305, 305, nullptr},
+        Damage{"database-is-a-folder", folderForDatabase, "the database cannot be used", -1, 1, 305, 305, nullptr},
+        // The damaged file is kept aside, the factory file read in its place, and the screen says so.
+        Damage{"damaged-setting-ini", damagedSettings, "setting.ini is damaged; kept aside", 0, 0, 303, 0,
+               damagedSettingsKeptAside},
+        Damage{"torn-log", tornLog, "StanNo[000777]", 1, 1, 0, 0, nullptr},
         Damage{"status-outside-the-table",
                [](const std::string& root) { return execSql(root, rowSql(57)); },
-               "has status[57] outside the table; left as it is", 1},
+               "has status[57] outside the table; left as it is", 1, 1, 0, 0, nullptr},
         Damage{"no-setting-ini",
                [](const std::string& root) {
                  std::error_code ec;
@@ -150,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                  return ec ? ec.message() : std::string();
                },
                // Seeded again from the shipped defaults, and the trace says so.
-               "setting.ini was missing: the factory file is in its place", 0}),
+               "setting.ini was missing: the factory file is in its place", 0, 1, 0, 0, nullptr}),
     [](const ::testing::TestParamInfo<Damage>& info) {
       std::string name = info.param.name;
       for (char& c : name)

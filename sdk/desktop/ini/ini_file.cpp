@@ -41,6 +41,22 @@ IniFile IniFile::load(const std::string& hostPath) {
   return parse(text.str());
 }
 
+std::optional<std::string> IniFile::readText(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+bool IniFile::isDamagedText(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
+  IniFile ini = parse(text);
+  return ini.sections_.empty() && !ini.malformed_.empty();
+}
+
 IniFile IniFile::parse(const std::string& text) {
   IniFile ini;
   std::istringstream in(text);

@@ -17,6 +17,12 @@ class IniFile {
   // are neither a section, a key nor a comment are reported through malformedLines() and dropped.
   static IniFile load(const std::string& hostPath);
   static IniFile parse(const std::string& text);
+  // The whole file; nothing when it does not exist or cannot be read.
+  static std::optional<std::string> readText(const std::string& hostPath);
+  // True for a text no INI file of the terminal can be: a byte that is not text (NUL, or a control
+  // character other than tab, CR and LF), or lines that are no INI lines without a single section. Such a file is
+  // damaged, not merely edited by hand, and must not be read as an empty one and written back.
+  static bool isDamagedText(const std::string& text);
   std::string serialize() const;
   bool saveAtomically(const std::string& hostPath) const;
 

@@ -1,8 +1,11 @@
 // The SDK's INI service on terminal paths, over IniFile.
 #include <sdk.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/terminal.h"
@@ -32,7 +35,17 @@ SdkIni* sdkIniLoad(const char* path) {
   std::string host = termsdk::mapPath(path);
   if (host.empty()) return nullptr;
   auto handle = std::make_unique<SdkIni>();
-  handle->ini = termsdk::IniFile::load(host);
+  struct stat st;
+  const bool exists = ::lstat(host.c_str(), &st) == 0;
+  std::optional<std::string> text = termsdk::IniFile::readText(host);
+  // A damaged file is refused rather than read as an empty one: whoever saved that empty one back
+  // would destroy the original for good.
+  if (exists && (!text || termsdk::IniFile::isDamagedText(*text))) {
+    SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s is damaged (%s); not loaded", path,
+                  text ? "not an INI text" : "cannot be read");
+    return nullptr;
+  }
+  if (text) handle->ini = termsdk::IniFile::parse(*text);
   for (int line : handle->ini.malformedLines()) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s: line %d is not a section, key or comment; ignored",
                   path, line);

@@ -12,7 +12,12 @@ SDK_EXTERN_C_BEGIN
 
 typedef struct SdkIni SdkIni;   // an open file; a missing file opens as an empty one
 
+// NULL for a file that exists but is damaged (not an INI text, or unreadable): it is never read
+// as an empty file, so it cannot be saved over by mistake.
 SdkIni* sdkIniLoad(const char* path);
+// Puts a damaged file of /mtd0/res/ aside as NAME.damaged (NAME.damaged.N when that exists) and the
+// factory copy of the file in its place. SDK_OK when the factory copy is in place.
+int sdkIniRestoreFactory(const char* path);
 int sdkIniSave(SdkIni* handle, const char* path);
 int sdkIniClose(SdkIni* handle);
 

@@ -107,4 +107,48 @@ TEST(IniService, RefusesPathsThatLeaveTheRoot) {
   EXPECT_EQ(sdkIniLoad(nullptr), nullptr);
 }
 
+// A damaged file read as an empty one was saved back with a few keys: everything in it was gone.
+TEST(IniService, RefusesADamagedFileAndKeepsItWhenTheFactoryCopyIsRestored) {
+  paytest::terminalRoot();
+  struct Case {
+    const char* name;
+    std::string text;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"binary bytes", std::string("[MISC]\nLanguage=1\n\0\0\x01\x02", 22), true},
+      {"text that is no INI", "this is a shopping list\nmilk\n", true},
+      {"empty", "", false},
+      {"comments only", "; nothing set yet\n", false},
+      {"one stray line among keys", "[MISC]\nLanguage=1\nstray\n", false},
+      {"CRLF and tabs", "[MISC]\r\n\tLanguage = 1\r\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(termsdk::IniFile::isDamagedText(c.text), c.damaged) << c.name;
+    std::ofstream(paytest::rootPath("mtd0/res/probe.ini"), std::ios::binary | std::ios::trunc) << c.text;
+    SdkIni* h = sdkIniLoad("/mtd0/res/probe.ini");
+    EXPECT_EQ(h == nullptr, c.damaged) << c.name;
+    if (h) sdkIniClose(h);
+  }
+
+  const std::string damaged("[MISC]\0\0garbage", 15);
+  const std::string path = paytest::rootPath("mtd0/res/setting.ini");
+  for (const char* aside : {"setting.ini.damaged", "setting.ini.damaged.1"}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    ASSERT_EQ(sdkIniLoad("/mtd0/res/setting.ini"), nullptr);
+    ASSERT_EQ(sdkIniRestoreFactory("/mtd0/res/setting.ini"), SDK_OK);
+    EXPECT_EQ(readHostFile(paytest::rootPath(std::string("mtd0/res/") + aside)), damaged)
+        << "an earlier damaged copy is never overwritten";
+    SdkIni* h = sdkIniLoad("/mtd0/res/setting.ini");
+    ASSERT_NE(h, nullptr);
+    char value[SDK_INI_VALUE_MAX] = "";
+    EXPECT_GT(sdkIniGetKeyValue(h, "DATABASE", "MaxTransactions", value), 0);
+    EXPECT_STREQ(value, "10000") << "the factory file is in place";
+    sdkIniClose(h);
+  }
+  EXPECT_EQ(sdkIniRestoreFactory("/mtd0/res/no-such-factory-file.ini"), SDK_ERR);
+  EXPECT_EQ(sdkIniRestoreFactory("/mtd0/app/setting.ini"), SDK_PARA_ERR) << "only resources have a factory copy";
+}
+
 }  // namespace
+
