@@ -6,7 +6,11 @@
 // row it did not mean to.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +77,7 @@ TEST_P(DamagedRoot, StartUpReachesTheIdleScreenAndSendsNothingFromGuesswork) {
   ASSERT_GT(sim.port, 0);
   crash::setIniKey(terminal.root() + "/mtd0/res/setting.ini", "GPRS", "GprsPort", std::to_string(sim.port));
   const std::string why = damage.apply(terminal.root());
+  if (why.rfind("SKIP", 0) == 0) GTEST_SKIP() << why;
   ASSERT_EQ(why, "") << damage.name;
 
   terminal.start(crash::kTimeScale);
@@ -122,6 +127,30 @@ std::string folderForDatabase(const std::string& root) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
   fs::create_directory(path, ec);
   return ec ? ec.message() : "";
+}
+
+// Sets or clears the file's immutable flag: the one way to make a file read-only for a test that
+// runs as root. False when the file system has no such flag.
+bool setImmutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string readOnlyDatabase(const std::string& root) {
+  const std::string path = root + "/mtd0/app/DataBase.db";
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(path + suffix, ec);
+  return setImmutable(path, true) ? "" : "SKIP: no immutable flag on this file system";
+}
+
+std::string writableAgain(const std::string& root) {
+  return setImmutable(root + "/mtd0/app/DataBase.db", false) ? "" : "the database stays immutable";
 }
 
 // Bytes no editor writes: a setting.ini a failing flash gave back.
@@ -190,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A database that cannot be used is said as such, never taken for a terminal not set up.
         Damage{"not-a-database", garbageDatabase, "loadDevice::loadDb failed", -1, 1, 305, 305, nullptr},
         Damage{"database-is-a-folder", folderForDatabase, "the database cannot be used", -1, 1, 305, 305, nullptr},
+        Damage{"read-only-database", readOnlyDatabase, "can only be read", -1, 1, 305, 305, writableAgain},
         // The damaged file is kept aside, the factory file read in its place, and the screen says so.
         Damage{"damaged-setting-ini", damagedSettings, "setting.ini is damaged; kept aside", 0, 0, 303, 0,
                damagedSettingsKeptAside},

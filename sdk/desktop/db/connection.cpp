@@ -151,6 +151,12 @@ int openFile(const std::string& hostPath, bool readOnly) {
   c.commitsPending = 0;
   c.handle = handle;
   c.readOnly = readOnly;
+  // SQLite opens a file it may not write read-only without a word: every later write would fail.
+  if (!readOnly && sqlite3_db_readonly(handle, "main") == 1) {
+    SdkDebugTrace("DB", "connection.cpp", "open", __LINE__, "[%s] can only be read", hostPath.c_str());
+    closeLocked(c);
+    return SDK_ERR;
+  }
   if (!readOnly) {
     std::string wanted = nextJournalMode();
     std::string got = queryText(handle, ("PRAGMA journal_mode=" + wanted).c_str());
