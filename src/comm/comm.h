@@ -27,6 +27,7 @@ extern std::atomic<int> connectionWanted;
 #define LINK_SEND_FAILED (-2200)
 #define LINK_NOTHING_RECEIVED (-2300)
 #define LINK_SIM_REFUSED (-2800)
+#define LINK_SEND_NOT_STORED (-2400)   // the row's step to sending was not stored: nothing sent
 
 // An answer holds at most this many bytes.
 #define LINK_ANSWER_SIZE 1024

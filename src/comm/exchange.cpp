@@ -22,7 +22,12 @@ int trxAction(const unsigned char* request, int requestLength, unsigned char* an
     showTitle(titleMessage, 0);
     showMessageRow(UI_MSG_SENDING_TO_HOST, 2, SDK_DISP_CENTER, 0);
   }
-  if (currentTransaction.Status == TS_BUILD_REQUEST) updateTransactionStatus(TS_BUILD_REQUEST, -1, -1);
+  // A request leaves only once its row says so: a row left at "built" for a request that did leave
+  // would never be reversed. A balance inquiry has no row (ID 0) and nothing to store.
+  if (currentTransaction.Status == TS_BUILD_REQUEST && !stepBuiltToSending() && currentTransaction.ID != 0) {
+    TRACE("remoteAction::the row's step to sending was not stored; nothing sent");
+    return LINK_SEND_NOT_STORED;
+  }
   if (connect == 1) {
     int r = remoteConnectX();
     TRACE("remoteAction::remoteConnectX[%d]", r);
@@ -31,7 +36,8 @@ int trxAction(const unsigned char* request, int requestLength, unsigned char* an
   int sent = sdkCommSendData(request, requestLength, mode);
   TRACE("remoteAction::sdkCommSendData[%d] of %d bytes", sent, requestLength);
   if (sent != SDK_OK) return LINK_SEND_FAILED;
-  if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
+  // Not stored, the row still says "being sent": recovery reverses that as it reverses "sent".
+  if (currentTransaction.Status == TS_REQUEST_SEND) stepSendingToSent();
   if (showMsg) {
     showTitle(titleMessage, 0);
     showMessageRow(UI_MSG_WAITING_FOR_HOST, 2, SDK_DISP_CENTER, 0);

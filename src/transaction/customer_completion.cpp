@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
@@ -43,6 +44,12 @@ int customerPinRefused(int pinResult) {
 }
 
 int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int failureMs) {
+  // The driver has said on screen that the outcome could not be stored and reversed it: nothing
+  // more is shown or printed for it.
+  if (r == DRIVER_NOT_STORED) {
+    TRACE("customerCompleteTransaction::outcome not stored");
+    return r;
+  }
   if (r <= kNoLink) {
     clearRows();
     showMessageRow(failureMessage, 2, SDK_DISP_CENTER, 0);
@@ -50,18 +57,22 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
     TRACE("customerCompleteTransaction::no exchange[%d]", r);
     return r;
   }
-  managePrintReceit(receiptKind);
+  int printed = managePrintReceit(receiptKind);
   if (r != 0) {
     for (int i = 0; i < kRefusalBeeps; ++i) sdkSysBeep(1);
     if (reversalStillOwed(currentTransaction)) {
       TRACE("customerCompleteTransaction::refused[%d] reversal still owed: the row stays due", r);
       return r;
     }
-    updateTransactionStatus(currentTransaction.Status, 1, r);
-    setting.IncompleteTransaction = 0;
-    updateSettingKeyValue("MISC", "IncompleteTransaction", "0");
+    if (stepDeclinedToClosed()) setIncompleteTransaction(INCOMPLETE_NONE);
     TRACE("customerCompleteTransaction::refused[%d]", r);
     return r;
+  }
+  // The row does not say the customer has the approval: no advice leaves for it now; recovery
+  // prints and advises from the stored approval.
+  if (printed == DRIVER_NOT_STORED) {
+    TRACE("customerCompleteTransaction::approval printed but not stored as printed: advice left due");
+    return printed;
   }
   // The exchange may have left the link in any state: the advice gets a fresh one.
   if (setting.HostConnectionType != kPstn) {

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "core/version.h"
 #include "host/host_messages.h"
 #include "host/private_data.h"
@@ -23,7 +25,10 @@
 namespace {
 
 constexpr int kWaitMessage = 204;
-constexpr int kNoLinkMessage = 17;
+constexpr int kNoLinkMessage = UI_MSG_CONNECTION_ERROR;
+// No message of the table says that the storage failed; the connection error is the one the
+// customer already reads as "this transaction did not go through".
+constexpr int kNotStoredMessage = UI_MSG_CONNECTION_ERROR;
 constexpr int kPinFailedMessage = 280;
 constexpr int kNoticeMs = 1500;
 constexpr int kPollMs = 1000;
@@ -72,14 +77,6 @@ bool isRetryCode(int code) {
 void notice(int message) {
   clearRows();
   showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
-}
-
-void writeIncomplete(int value) {
-  setting.IncompleteTransaction = value;
-  char text[4];
-  std::snprintf(text, sizeof text, "%d", value);
-  int result = updateSettingKeyValue("MISC", "IncompleteTransaction", text);
-  TRACE("IncompleteTransaction[%d] written[%d]", value, result);
 }
 
 // Polls the link the background thread is bringing up: true when it is up.
@@ -140,9 +137,9 @@ void reverseTicket() {
 // never reversed; when nothing came back at all its row is closed at once.
 void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
   reverseTicket();
-  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 4 -> 40, or 3 -> 40
+  bool owed = stepToReversalOwed();
   if (!p.reversalOwed) {
-    if (nothingCame) updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
+    if (nothingCame && owed) stepReversalOwedToReversed();
     return;
   }
   int reversal = doTransaction(TT_REVERSE);
@@ -150,6 +147,11 @@ void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
 }
 
 int exchangeFailed(const Preparation& p, int exchange) {
+  if (exchange == LINK_SEND_NOT_STORED) {
+    notice(kNoLinkMessage);
+    TRACE("doTransaction: the row could not be marked as sending; nothing was sent");
+    return DRIVER_NO_LINK;
+  }
   if (exchange == DRIVER_NO_LINK) {
     if (p.financial) {
       currentTransaction.Status = TS_STATUS_103;
@@ -160,11 +162,26 @@ int exchangeFailed(const Preparation& p, int exchange) {
   int r = exchange - DRIVER_EXCHANGE_OFFSET;
   if (!p.financial) return r;
   TRACE("no answer: exchange[%d] type[%d] Status[%d]", exchange, p.type, currentTransaction.Status);
-  if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
-  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 12 -> 4
-  if (p.reversalOwed) writeIncomplete(2);
+  // Nothing came back: the reversal is owed whatever the row managed to store, and a row the
+  // storage left at "sending" or "sent" is reversed again by recovery (a second one is harmless).
+  if (currentTransaction.Status == TS_REQUEST_SEND) stepSendingToSent();
+  stepSentToNoAnswer();
+  if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
   settleWithoutAnswer(p, true);
   return r;
+}
+
+// An answer came but the row cannot say so: nothing of it is shown, printed or advised, and what
+// it may have charged is reversed at once. The row still holds an earlier step ("sending",
+// "sent", or "answered" without a code), which recovery reverses again at the next start.
+int outcomeNotStored(const Preparation& p) {
+  TRACE("doTransaction: the outcome of type %d could not be stored; reversed, not acted on", p.type);
+  currentTransaction.ResponseCode[0] = '\0';
+  currentTransaction.Status = TS_REQUEST_HAVE_RESPONSE;   // an answer that was not judged
+  notice(kNotStoredMessage);
+  if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
+  settleWithoutAnswer(p, false);
+  return DRIVER_NOT_STORED;
 }
 
 int parseChecked(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
@@ -181,14 +198,14 @@ int parseChecked(const Preparation& p, const unsigned char* request, int request
 int answered(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
              int answerLength) {
   if (p.financial) {
-    updateTransactionStatus(currentTransaction.Status, 1, -1);   // 12 -> 3
+    bool stored = stepSentToAnswered();
     int parsed = parseChecked(p, request, requestLength, answer, answerLength);
     if (parsed >= 0) {
-      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, -1, parsed);   // 30 or 35
-      writeIncomplete(1);
+      if (!stored || !stepAnsweredToJudged(parsed)) return outcomeNotStored(p);
+      setIncompleteTransaction(INCOMPLETE_ANSWERED);
       return parsed;
     }
-    if (p.reversalOwed) writeIncomplete(2);
+    if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
     settleWithoutAnswer(p, false);
     return parsed;
   }
@@ -200,8 +217,14 @@ int answered(const Preparation& p, const unsigned char* request, int requestLeng
             currentTransaction.Status);
       return parsed;
     }
-    updateTransactionStatus(currentTransaction.Status, -1, -1);   // 31 -> 100, 40 -> 110
-    writeIncomplete(0);
+    // Settled only once the row says so: otherwise it stays due and the customer menu stays shut
+    // until recovery has stored it.
+    bool stored = p.type == TT_APPROVE ? stepApprovedToAdvised() : stepReversalOwedToReversed();
+    if (!stored) {
+      TRACE("answer [%d] settles the row but could not be stored: it stays due", parsed);
+      return DRIVER_NOT_STORED;
+    }
+    setIncompleteTransaction(INCOMPLETE_NONE);
   }
   return parsed;
 }

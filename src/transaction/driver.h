@@ -15,6 +15,7 @@
 #define DRIVER_NO_LINK (-2000)
 #define DRIVER_PIN_FAILED (-2600)
 #define DRIVER_NO_RESPONSE_CODE (-2500)
+#define DRIVER_NOT_STORED (-2700)       // an outcome not stored: not acted on, reversed at once
 #define DRIVER_EXCHANGE_OFFSET 2100     // a failed exchange's result minus this
 #define DRIVER_LINK_WAIT_MS 30000
 #define HOST_LINK_PSTN 3                // the link kind the driver waits for without limit
@@ -42,7 +43,8 @@ int getPinDialog(int row);
 // waitMs is 1 or more, otherwise 0; 3 when its processing code has no screen.
 int displayTransactionResult(TransactionRecord record, int waitMs);
 int displayTransactionResult(int waitMs);   // of currentTransaction
-// Result screen, customer copy, the status step 30 -> 31 or 35 -> 36, merchant copy. 0.
+// Result screen, customer copy, the status step 30 -> 31 or 35 -> 36, merchant copy. 0, or
+// DRIVER_NOT_STORED when that step could not be stored.
 int managePrintReceit(TransactionRecord record, int receiptKind);
 int managePrintReceit(int receiptKind);     // of currentTransaction
 

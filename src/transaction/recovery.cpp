@@ -11,6 +11,7 @@
 #include "calendar/calendar.h"
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
 #include "print/print.h"
 #include "security/pinpad.h"
@@ -61,15 +62,6 @@ const KindByCode* kindsOf(const char* processCode) {
   return nullptr;
 }
 
-// The value of setting.IncompleteTransaction and its copy in setting.ini.
-void setIncomplete(int value) {
-  setting.IncompleteTransaction = value;
-  char text[4];
-  std::snprintf(text, sizeof text, "%d", value);
-  if (addIniKeyValue(FILE_SETTING, "MISC", "IncompleteTransaction", text) < 0)
-    TRACE("IncompleteTransaction[%s] not written", text);
-}
-
 // The reversal notice for the row in work, printed from a copy so that the printer cannot disturb
 // the record that is stored next.
 void printReverseNotice(int kind) {
@@ -99,17 +91,142 @@ int responseCodeValue(const char* code) {
 }
 
 // Brings the link up in the foreground, runs one follow-up exchange and takes the link down.
-// -2000 when the link did not come up.
+// DRIVER_NO_LINK when the link did not come up.
 int followUp(int type) {
   int connected = remoteConnectXS(kTitleRecoveryLink);
   if (connected < 0) {
     TRACE("remoteConnectXS[%d]: follow-up type[%d] left due", connected, type);
-    return -2000;
+    return DRIVER_NO_LINK;
   }
   int result = doTransaction(type);
   remoteDisconnectX();
   return result;
 }
+
+// The card swiped before the check, kept aside while the last row is loaded into the record and
+// put back on every way out, unless the run ends for want of a link (the record is then left as
+// loaded).
+class SwipedCardKept {
+ public:
+  SwipedCardKept() {
+    std::memcpy(pan_, currentTransaction.PAN, sizeof pan_);
+    std::memcpy(track2_, currentTransaction.Track2, sizeof track2_);
+    std::memcpy(expire_, currentTransaction.ExpireDate, sizeof expire_);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  }
+  ~SwipedCardKept() {
+    if (leaveLoaded_) return;
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    std::memcpy(currentTransaction.PAN, pan_, sizeof pan_);
+    std::memcpy(currentTransaction.Track2, track2_, sizeof track2_);
+    std::memcpy(currentTransaction.ExpireDate, expire_, sizeof expire_);
+  }
+  SwipedCardKept(const SwipedCardKept&) = delete;
+  SwipedCardKept& operator=(const SwipedCardKept&) = delete;
+  void leaveRecordAsLoaded() { leaveLoaded_ = true; }
+
+ private:
+  char pan_[sizeof currentTransaction.PAN];
+  char track2_[sizeof currentTransaction.Track2];
+  char expire_[sizeof currentTransaction.ExpireDate];
+  bool leaveLoaded_ = false;
+};
+
+// One run of the recovery over the last row.
+struct Run {
+  int doSend;
+  int receiptKind;
+  int reverseKind;
+  int result;
+  bool stop;   // the run ends here: a step could not be stored, the link is down, or no sending
+};
+
+// A step whose status change could not be stored ends the run: nothing further is done for a row
+// that does not say what was done, and the customer menu stays shut until a later run stores it.
+void stored(Run& run, bool wasStored) {
+  if (wasStored) return;
+  run.result = DRIVER_NOT_STORED;
+  run.stop = true;
+}
+
+// Cut while sending or waiting, or no answer: the reverse ticket, then the reversal is owed.
+void oweReversal(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
+  printReverseNotice(run.reverseKind);
+  if (currentTransaction.Status != TS_REQUEST_HAVE_RESPONSE) currentTransaction.Status = TS_REQUEST_HAVE_NO_RESPONSE;
+  run.result = 0;
+  stored(run, stepToReversalOwed());
+}
+
+// An answer arrived but was not judged: its code decides; without one, a reversal is owed.
+void judgeAnswer(Run& run) {
+  int code = responseCodeValue(currentTransaction.ResponseCode);
+  if (code < 0) {
+    oweReversal(run);
+    return;
+  }
+  run.result = 0;
+  stored(run, stepAnsweredToJudged(code));
+}
+
+void printApproval(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_ANSWERED);
+  printCustomerCopy(run.receiptKind);
+  stored(run, stepResultToPrinted());
+}
+
+void sendAdvice(Run& run) {
+  if (run.doSend != 1) {
+    run.stop = true;
+    return;
+  }
+  run.result = followUp(TT_APPROVE);
+  if (run.result == DRIVER_NO_LINK) run.stop = true;
+}
+
+void printRefusal(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_NONE);
+  printCustomerCopy(run.receiptKind);
+  run.result = 0;
+  stored(run, stepResultToPrinted());
+}
+
+void closeRefusal(Run& run) {
+  run.result = 0;
+  stored(run, stepDeclinedToClosed());
+}
+
+void settleReversal(Run& run) {
+  // A top-up is never reversed, and a row that holds an answer's code needs no reversal.
+  if (std::strcmp(currentTransaction.ProcessCode, PROCESS_CODE_TOPUP) == 0 ||
+      currentTransaction.ResponseCode[0] != '\0') {
+    setIncompleteTransaction(INCOMPLETE_NONE);
+    run.result = 0;
+    stored(run, stepReversalOwedToReversed());
+    return;
+  }
+  if (run.doSend != 1) return;
+  run.result = followUp(TT_REVERSE);
+  if (run.result == DRIVER_NO_LINK) run.stop = true;
+}
+
+// What recovery does from each status, in the order the steps follow one another: each step
+// tests the status the steps before it left, so one run can carry a row through several states.
+struct StatusStep {
+  int status;
+  void (*step)(Run&);
+};
+const StatusStep kSteps[] = {
+    {TS_REQUEST_SEND, oweReversal},
+    {TS_REQUEST_RECIEVE, oweReversal},
+    {TS_REQUEST_HAVE_NO_RESPONSE, oweReversal},
+    {TS_REQUEST_HAVE_RESPONSE, judgeAnswer},
+    {TS_REQUEST_SUCCEED, printApproval},
+    {TS_REQUEST_SUCCEED_PRINT, sendAdvice},
+    {TS_REQUEST_FAILED, printRefusal},
+    {TS_REQUEST_FAILED_PRINT, closeRefusal},
+    {TS_REQUEST_REVERSE_PRINT_72H, settleReversal},
+};
 
 }  // namespace
 
@@ -119,117 +236,39 @@ int receiptKindOf(const char* processCode) {
 }
 
 int checkLastTransactionStatus(int doSend) {
-  // A card swiped before the check stays in the record.
-  char pan[sizeof currentTransaction.PAN];
-  char track2[sizeof currentTransaction.Track2];
-  char expire[sizeof currentTransaction.ExpireDate];
-  std::memcpy(pan, currentTransaction.PAN, sizeof pan);
-  std::memcpy(track2, currentTransaction.Track2, sizeof track2);
-  std::memcpy(expire, currentTransaction.ExpireDate, sizeof expire);
-  auto restoreCard = [&] {
-    std::memset(&currentTransaction, 0, sizeof currentTransaction);
-    std::memcpy(currentTransaction.PAN, pan, sizeof pan);
-    std::memcpy(currentTransaction.Track2, track2, sizeof track2);
-    std::memcpy(currentTransaction.ExpireDate, expire, sizeof expire);
-  };
-  std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  SwipedCardKept card;
 
   int count = getTransactionCount();
   if (count == 0) {
     TRACE("INFO::checkLastTransactionStatus[Empty Database]");
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
   // A row that cannot be read is never settled from guesswork: no advice or reversal leaves for it.
   if (count < 0 || getLastTransaction() != SDK_DB_OK) {
     TRACE("checkLastTransactionStatus: the last row cannot be read (count[%d]); nothing done", count);
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
-  if (!isUnfinished(currentTransaction.Status)) {
-    restoreCard();
-    return RECOVERY_NOTHING_TO_DO;
-  }
+  if (!isUnfinished(currentTransaction.Status)) return RECOVERY_NOTHING_TO_DO;
   if (!transactionStatusName(currentTransaction.Status)) {
     TRACE("checkLastTransactionStatus: row[%d] has status[%d] outside the table; left as it is",
           currentTransaction.ID, currentTransaction.Status);
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
 
-  const int receiptKind = receiptKindOf(currentTransaction.ProcessCode);
-  const int reverseKind = reverseTicketKind(currentTransaction.ProcessCode);
-  int result = currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0;
+  Run run{doSend, receiptKindOf(currentTransaction.ProcessCode), reverseTicketKind(currentTransaction.ProcessCode),
+          currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0, false};
   TRACE("checkLastTransactionStatus: row[%d] status[%d] processCode[%s] doSend[%d]",
         currentTransaction.ID, currentTransaction.Status, currentTransaction.ProcessCode, doSend);
-
-  auto owesReversal = [&] {
-    setIncomplete(2);
-    printReverseNotice(reverseKind);
-    updateTransactionStatus(TS_REQUEST_HAVE_NO_RESPONSE, -1, -1);
-    result = 0;
-  };
-
-  // Each step tests the status the steps before it left, so one run can carry a row through
-  // several states.
-  int status = currentTransaction.Status;
-  if (status == TS_REQUEST_HAVE_NO_RESPONSE || status == TS_REQUEST_SEND || status == TS_REQUEST_RECIEVE)
-    owesReversal();
-
-  if (currentTransaction.Status == TS_REQUEST_HAVE_RESPONSE) {
-    int code = responseCodeValue(currentTransaction.ResponseCode);
-    if (code < 0) {
-      owesReversal();
-    } else {
-      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, 1, code);
-      result = 0;
-    }
+  for (const StatusStep& s : kSteps) {
+    if (run.stop) break;
+    if (currentTransaction.Status == s.status) s.step(run);
   }
-
-  if (currentTransaction.Status == TS_REQUEST_SUCCEED) {
-    setIncomplete(1);
-    printCustomerCopy(receiptKind);
-    updateTransactionStatus(TS_REQUEST_SUCCEED, -1, -1);
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_SUCCEED_PRINT) {
-    if (doSend != 1) {
-      restoreCard();
-      return result;
-    }
-    result = followUp(TT_APPROVE);
-    if (result == -2000) return result;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_FAILED) {
-    setIncomplete(0);
-    printCustomerCopy(receiptKind);
-    updateTransactionStatus(TS_REQUEST_FAILED, -1, -1);
-    result = 0;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_FAILED_PRINT) {
-    updateTransactionStatus(TS_REQUEST_FAILED_PRINT, -1, -1);
-    result = 0;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_REVERSE_PRINT_72H) {
-    // A top-up is never reversed, and a row that holds an answer's code needs no reversal.
-    if (std::strcmp(currentTransaction.ProcessCode, PROCESS_CODE_TOPUP) == 0 ||
-        currentTransaction.ResponseCode[0] != '\0') {
-      setIncomplete(0);
-      updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
-      result = 0;
-    } else if (doSend == 1) {
-      result = followUp(TT_REVERSE);
-      if (result == -2000) return result;
-    }
-  }
-
-  restoreCard();
-  return result;
+  if (run.result == DRIVER_NO_LINK) card.leaveRecordAsLoaded();
+  return run.result;
 }
 
+// A row that owes a reversal or an advice is never thrown away, whatever its month: only a row
+// that never left (its request was never sent) may go. Finished rows are never looked at here.
 int checkLastTransactionStatusLight() {
   TransactionRecord kept = currentTransaction;
   std::memset(&currentTransaction, 0, sizeof currentTransaction);
@@ -238,7 +277,8 @@ int checkLastTransactionStatusLight() {
       isUnfinished(currentTransaction.Status)) {
     bool thisMonth = checkTransactionDateSimple(currentTransaction.DateTime) == 0;
     bool financial = kindsOf(currentTransaction.ProcessCode) != nullptr;
-    if (thisMonth && financial) {
+    bool neverLeft = currentTransaction.Status == TS_BUILD_REQUEST;
+    if (!neverLeft || (thisMonth && financial)) {
       currentTransaction = kept;
       return 1;
     }

@@ -10,8 +10,9 @@
 // reversal that is due (only with doSend 1), or finalises it. 100 nothing to do, 0 handled without
 // the host, -2000 the link could not be brought up, otherwise the host's answer to the exchange.
 int checkLastTransactionStatus(int doSend);
-// 1 when the last row is an unfinished purchase, bill, voucher or top-up of this month; an
-// unfinished row of an earlier month is deleted on the way and gives 0.
+// 1 when the last row still owes a reversal or an advice (whatever its month), or is an unfinished
+// purchase, bill, voucher or top-up of this month; a row of an earlier month that never left is
+// deleted on the way and gives 0.
 int checkLastTransactionStatusLight();
 // 0 when a customer transaction may start; a negative refusal otherwise (-2600 keys or SIM
 // identifier, -111 / -2800 SIM binding, -1 not configured, -2 an exchange still due, -3 printer,

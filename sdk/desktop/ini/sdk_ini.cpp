@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/faults.h"
 #include "core/terminal.h"
 #include "ini/ini_file.h"
 
@@ -44,6 +45,10 @@ int sdkIniSave(SdkIni* handle, const char* path) {
   if (!handle || !valid(path)) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
   if (host.empty()) return SDK_PARA_ERR;
+  if (termsdk::faults::writeRefused(termsdk::faults::Storage::Settings)) {
+    SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "fault: save of %s refused", path);
+    return SDK_ERR;
+  }
   if (!handle->ini.saveAtomically(host)) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "cannot save %s", path);
     return SDK_ERR;
