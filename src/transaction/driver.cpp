@@ -178,9 +178,9 @@ int outcomeNotStored(const Preparation& p) {
   TRACE("doTransaction: the outcome of type %d could not be stored; reversed, not acted on", p.type);
   currentTransaction.ResponseCode[0] = '\0';
   currentTransaction.Status = TS_REQUEST_HAVE_RESPONSE;   // an answer that was not judged
-  notice(kNotStoredMessage);
   if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
   settleWithoutAnswer(p, false);
+  notice(kNotStoredMessage);   // last, so that it is what stays on the screen
   return DRIVER_NOT_STORED;
 }
 
