@@ -4,6 +4,7 @@
 // that the row does not hold, and after recovery the card is charged once or not at all.
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "core/faults.h"
@@ -109,11 +110,6 @@ class StorageFault : public hosttest::HostFixture, public ::testing::WithParamIn
     const std::vector<std::string> sent = stansOf(log, logFrom, "0200");
     EXPECT_LE(sent.size(), 1u) << log;
     const std::string stan = sent.empty() ? "" : sent[0];
-    // A trace number is never issued twice: a reversal names its transaction by it.
-    if (!stan.empty()) {
-      EXPECT_EQ(log.find(" stan=" + stan + " "), log.find(" mti=0200 stan=" + stan + " ", logFrom) + 9)
-          << "STAN " << stan << " sent before";
-    }
     // Nothing leaves without its row at "sending" or later.
     const int left = stan.empty() ? -1 : statusOfStan(stan);
     if (!stan.empty()) {
@@ -147,6 +143,12 @@ class StorageFault : public hosttest::HostFixture, public ::testing::WithParamIn
     EXPECT_TRUE(settled == -1 || settled == TS_BUILD_REQUEST || settled == TS_REQUEST_SUCCEED_FINALIZED ||
                 settled == TS_REQUEST_REVERSE_FINALIZED)
         << "left at " << settled;
+    // A trace number is never issued to two requests: a reversal names its transaction by it.
+    std::set<std::string> seen;
+    const std::string key = " mti=0200 stan=";
+    const std::string all = sim.log();
+    for (size_t at = all.find(key); at != std::string::npos; at = all.find(key, at + 1))
+      EXPECT_TRUE(seen.insert(all.substr(at + key.size(), 6)).second) << "STAN issued twice:\n" << all;
     const std::string ledger = sim.ledgerLine();
     EXPECT_EQ(ledger.rfind("consistent", 0), 0u) << ledger;
     if (s.type != TT_TOPUP) {
