@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kNoLink = -2000;
-constexpr int kPstn = 3;
 constexpr int kAdviceTitle = 82;
 constexpr int kSendingMessage = 28;
 constexpr int kCancelledMessage = 60;
@@ -46,11 +44,11 @@ int customerPinRefused(int pinResult) {
 int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int failureMs) {
   // The driver has said on screen that the outcome could not be stored and reversed it: nothing
   // more is shown or printed for it.
-  if (r == DRIVER_NOT_STORED) {
+  if (r == RESULT_NOT_STORED) {
     TRACE("customerCompleteTransaction::outcome not stored");
     return r;
   }
-  if (r <= kNoLink) {
+  if (r <= RESULT_NO_LINK) {
     clearRows();
     showMessageRow(failureMessage, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(failureMs);
@@ -70,12 +68,12 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
   }
   // The row does not say the customer has the approval: no advice leaves for it now; recovery
   // prints and advises from the stored approval.
-  if (printed == DRIVER_NOT_STORED) {
+  if (printed == RESULT_NOT_STORED) {
     TRACE("customerCompleteTransaction::approval printed but not stored as printed: advice left due");
     return printed;
   }
   // The exchange may have left the link in any state: the advice gets a fresh one.
-  if (setting.HostConnectionType != kPstn) {
+  if (setting.HostConnectionType != LINK_PSTN) {
     remoteDisconnectX();
     remoteConnectXSmax(kAdviceTitle, kSendingMessage);
   }

@@ -84,7 +84,7 @@ bool waitForLink() {
   unsigned int timer = sdkTimerGetId();
   while (connectionStatus.load() == 1) {
     sdkmSleep(kPollMs);
-    if (setting.HostConnectionType != HOST_LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
+    if (setting.HostConnectionType != LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
       connectionStatus.store(0);
       break;
     }
@@ -147,19 +147,19 @@ void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
 }
 
 int exchangeFailed(const Preparation& p, int exchange) {
-  if (exchange == LINK_SEND_NOT_STORED) {
+  if (exchange == RESULT_SEND_NOT_STORED) {
     notice(kNoLinkMessage);
     TRACE("doTransaction: the row could not be marked as sending; nothing was sent");
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
-  if (exchange == DRIVER_NO_LINK) {
+  if (exchange == RESULT_NO_LINK) {
     if (p.financial) {
       currentTransaction.Status = TS_STATUS_103;
       updateTransaction();
     }
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
-  int r = exchange - DRIVER_EXCHANGE_OFFSET;
+  int r = exchange - RESULT_EXCHANGE_OFFSET;
   if (!p.financial) return r;
   TRACE("no answer: exchange[%d] type[%d] Status[%d]", exchange, p.type, currentTransaction.Status);
   // Nothing came back: the reversal is owed whatever the row managed to store, and a row the
@@ -181,7 +181,7 @@ int outcomeNotStored(const Preparation& p) {
   if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
   settleWithoutAnswer(p, false);
   notice(kNotStoredMessage);   // last, so that it is what stays on the screen
-  return DRIVER_NOT_STORED;
+  return RESULT_NOT_STORED;
 }
 
 int parseChecked(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
@@ -190,7 +190,7 @@ int parseChecked(const Preparation& p, const unsigned char* request, int request
   if (fault != ANSWER_USABLE) {
     TRACE("answer of type %d refused (%s): treated as no usable answer", p.type, answerFaultName(fault));
     currentTransaction.ResponseCode[0] = '\0';
-    return DRIVER_NO_RESPONSE_CODE;
+    return RESULT_NO_RESPONSE_CODE;
   }
   return p.parse(answer, answerLength);
 }
@@ -222,7 +222,7 @@ int answered(const Preparation& p, const unsigned char* request, int requestLeng
     bool stored = p.type == TT_APPROVE ? stepApprovedToAdvised() : stepReversalOwedToReversed();
     if (!stored) {
       TRACE("answer [%d] settles the row but could not be stored: it stays due", parsed);
-      return DRIVER_NOT_STORED;
+      return RESULT_NOT_STORED;
     }
     setIncompleteTransaction(INCOMPLETE_NONE);
   }
@@ -241,7 +241,7 @@ int doTransaction(int type) {
     connectionStatus.store(0);
     notice(kNoLinkMessage);
     TRACE("doTransaction: the link is not up");
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
   // Advices and reversals carry no PIN block, and after a restart their PIN is gone: asking for a
   // block there would keep a due row from ever being settled.
@@ -251,7 +251,7 @@ int doTransaction(int type) {
     if (result != SDK_OK) {
       notice(kPinFailedMessage);
       TRACE("doTransaction: PIN block failed [%d]", result);
-      return DRIVER_PIN_FAILED;
+      return RESULT_PIN_FAILED;
     }
   }
 
@@ -266,7 +266,7 @@ int doTransaction(int type) {
     if (!fillPrivateData(p->privateData)) {
       notice(kNoLinkMessage);
       TRACE("doTransaction: private data does not fit; nothing is sent");
-      return DRIVER_NO_LINK;
+      return RESULT_NO_LINK;
     }
     if (info && info->mti) currentTransaction.Status = TS_BUILD_REQUEST;
     requestLength = p->build(request, sizeof request);
@@ -275,12 +275,12 @@ int doTransaction(int type) {
       if (requestLength <= 0) {
         notice(kNoLinkMessage);
         TRACE("doTransaction: no request could be built; nothing is sent");
-        return DRIVER_NO_LINK;
+        return RESULT_NO_LINK;
       }
       if (insertTransaction() != SDK_DB_OK) {
         notice(kNoLinkMessage);
         TRACE("doTransaction: the row could not be stored; nothing is sent");
-        return DRIVER_NO_LINK;
+        return RESULT_NO_LINK;
       }
     } else if (type == TT_BALANCE) {
       // A balance has no row: its status steps must not land on another transaction's row.
@@ -296,13 +296,13 @@ int doTransaction(int type) {
       TRACE("doTransaction: link lost before sending; row deleted[%d]", deleted);
     }
     notice(kNoLinkMessage);
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
 
   int answerLength = 0;
   int exchange = trxAction(request, requestLength, answer, &answerLength, 1, 1, info ? info->titleMessage : 0, 0, 0);
   TRACE("doTransaction: trxAction[%d] answerLength[%d]", exchange, answerLength);
-  if (!p) return exchange < 1 ? exchange - DRIVER_EXCHANGE_OFFSET : 0;
+  if (!p) return exchange < 1 ? exchange - RESULT_EXCHANGE_OFFSET : 0;
   if (exchange < 1) return exchangeFailed(*p, exchange);
   if (answerLength < 0 || answerLength > static_cast<int>(sizeof answer)) answerLength = 0;
   int result = answered(*p, request, requestLength, answer, answerLength);

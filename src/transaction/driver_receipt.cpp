@@ -57,7 +57,7 @@ int managePrintReceit(TransactionRecord record, int receiptKind) {
   int result = 0;
   if (status == TS_REQUEST_SUCCEED || status == TS_REQUEST_FAILED) {
     // Not stored, the row still says "not printed": no advice may follow, recovery prints again.
-    if (!stepResultToPrinted()) result = DRIVER_NOT_STORED;
+    if (!stepResultToPrinted()) result = RESULT_NOT_STORED;
   } else {
     TRACE("managePrintReceit: Status[%d] left as it is", status);
   }

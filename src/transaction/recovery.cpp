@@ -41,6 +41,8 @@ constexpr int kMsgNothingToProcess = 97;
 constexpr int kNoticeMs = 1500;
 
 constexpr int kSimIdWaitMs = 8000;
+constexpr int kBatteryLow = -1;       // battery states as the status bar last read them
+constexpr int kBatteryFailing = -2;
 constexpr int kSimIdCounted = 19;
 
 // The financial kinds recovery finishes, with the receipt kind of the receipt sequence.
@@ -91,12 +93,12 @@ int responseCodeValue(const char* code) {
 }
 
 // Brings the link up in the foreground, runs one follow-up exchange and takes the link down.
-// DRIVER_NO_LINK when the link did not come up.
+// RESULT_NO_LINK when the link did not come up.
 int followUp(int type) {
   int connected = remoteConnectXS(kTitleRecoveryLink);
   if (connected < 0) {
     TRACE("remoteConnectXS[%d]: follow-up type[%d] left due", connected, type);
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
   int result = doTransaction(type);
   remoteDisconnectX();
@@ -145,7 +147,7 @@ struct Run {
 // that does not say what was done, and the customer menu stays shut until a later run stores it.
 void stored(Run& run, bool wasStored) {
   if (wasStored) return;
-  run.result = DRIVER_NOT_STORED;
+  run.result = RESULT_NOT_STORED;
   run.stop = true;
 }
 
@@ -181,7 +183,7 @@ void sendAdvice(Run& run) {
     return;
   }
   run.result = followUp(TT_APPROVE);
-  if (run.result == DRIVER_NO_LINK) run.stop = true;
+  if (run.result == RESULT_NO_LINK) run.stop = true;
 }
 
 void printRefusal(Run& run) {
@@ -207,7 +209,7 @@ void settleReversal(Run& run) {
   }
   if (run.doSend != 1) return;
   run.result = followUp(TT_REVERSE);
-  if (run.result == DRIVER_NO_LINK) run.stop = true;
+  if (run.result == RESULT_NO_LINK) run.stop = true;
 }
 
 // What recovery does from each status, in the order the steps follow one another: each step
@@ -263,7 +265,7 @@ int checkLastTransactionStatus(int doSend) {
     if (run.stop) break;
     if (currentTransaction.Status == s.status) s.step(run);
   }
-  if (run.result == DRIVER_NO_LINK) card.leaveRecordAsLoaded();
+  if (run.result == RESULT_NO_LINK) card.leaveRecordAsLoaded();
   return run.result;
 }
 
@@ -291,6 +293,38 @@ int checkLastTransactionStatusLight() {
   return result;
 }
 
+namespace {
+
+// Recovery results after which a customer may still come in, and why. Any other result (a link
+// that did not come up, a step that could not be stored, a host code below these) keeps the
+// customer menu shut while the row is due.
+struct AdmittingResult {
+  int result;
+  const char* reason;
+};
+const AdmittingResult kAdmitting[] = {
+    {0, "handled on the terminal"},
+    {2, "call the card issuer: the host has settled the follow-up"},
+    {9, "request in progress: the host already holds the follow-up"},
+    {25, "record not found: the host holds nothing to settle"},
+    {34, "suspected fraud: the host keeps the card's case itself"},
+};
+// From here up: the host's busy and retry codes (the row stays due, the next run retries it; the
+// terminal itself is fine) and RECOVERY_NOTHING_TO_DO.
+constexpr int kFirstHostBusyCode = 80;
+
+bool admitsCustomer(int r) {
+  if (r >= kFirstHostBusyCode) return true;
+  for (const AdmittingResult& a : kAdmitting) {
+    if (a.result != r) continue;
+    TRACE("isPOSstateOK: recovery[%d] admits the customer (%s)", r, a.reason);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int isPOSstateOK(int level) {
   clearRows();
   showMessageRow(kMsgChecking, 2, SDK_DISP_CENTER, 0);
@@ -299,10 +333,10 @@ int isPOSstateOK(int level) {
     clearRows();
     showMessageRow(kMsgKeysNeedLogon, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kNoticeMs);
-    return -2600;
+    return POS_KEYS_NEED_LOGON;
   }
 
-  if (setting.HostConnectionType == 0) {
+  if (setting.HostConnectionType == LINK_GPRS) {
     int simStatus = sdkSimGetStatus();
     char simId[64] = {0};
     int read = sdkCommGetSimID(simId, kSimIdWaitMs);
@@ -310,7 +344,7 @@ int isPOSstateOK(int level) {
     if (read <= 0 || simId[0] == '\0') {
       showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -2600;
+      return POS_NO_SIM_ID;
     }
     size_t counted = std::strlen(simId);
     if (counted > static_cast<size_t>(kSimIdCounted)) counted = kSimIdCounted;
@@ -318,45 +352,44 @@ int isPOSstateOK(int level) {
     std::memcpy(currentSimCardId, simId, counted);
     currentSimCardIdLen = static_cast<int>(counted);
     int registration = checkSimCardRegistration();
-    if (registration == -111) {
+    if (registration == SIM_NO_IDENTIFIER) {
       showTitle(kTitleSimCard, 0);
       showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -111;
+      return POS_SIM_ID_UNREADABLE;
     }
     if (registration != 0) {
       showTitle(kTitleSimCard, 0);
       showMessageRow(kMsgSimNotRegistered, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -2800;
+      return POS_SIM_REFUSED;
     }
   }
 
   if (level >= 0 && !isConfigDone()) {
     showTitle(kTitleNotConfigured, 0);
     showMessageRow(kMsgNotConfigured, 2, SDK_DISP_CENTER, kNoticeMs);
-    return -1;
+    return POS_NOT_CONFIGURED;
   }
 
   if (level == 0 || level > 1) {
     int r = checkLastTransactionStatus(1);
-    bool passes = r == 0 || r >= 80 || r == 2 || r == 9 || r == 25 || r == 34;
-    if (!passes) {
+    if (!admitsCustomer(r)) {
       TRACE("isPOSstateOK: recovery[%d] blocks the customer menu", r);
       showTitle(kTitleSettlement, 0);
       showMessageRow(kMsgExchangeDue, 2, SDK_DISP_CENTER, kNoticeMs);
-      return -2;
+      return POS_EXCHANGE_DUE;
     }
   }
 
-  if ((level == 0 || level > 2) && isPrinterOk() != 0) return -3;
+  if ((level == 0 || level > 2) && isPrinterOk() != 0) return POS_PRINTER_NOT_READY;
 
   if ((level == 0 || level > 3) && sdkSysIsExPower() != 1) {
     int battery = sdkSysGetBatteryStateAndControl();
-    if (battery == -1 || battery == -2) {
+    if (battery == kBatteryLow || battery == kBatteryFailing) {
       showTitle(kTitleBattery, 0);
       showMessageRow(kMsgBatteryLow, 2, SDK_DISP_CENTER, kNoticeMs);
-      return -4;
+      return POS_BATTERY_LOW;
     }
   }
   return 0;

@@ -209,7 +209,9 @@ TEST_F(Recovery, TheLightCheckKeepsWhatIsOwedAcrossAMonthsEnd) {
     ASSERT_EQ(setRtcDateTime(nextMonth), SDK_OK);
     EXPECT_EQ(checkLastTransactionStatusLight(), c.result) << c.why;
     EXPECT_EQ(getTransactionCount(), c.kept ? count : count - 1) << c.why;
-    if (c.kept) ASSERT_EQ(deleteTransactionById(id), SDK_DB_OK);
+    if (c.kept) {
+      ASSERT_EQ(deleteTransactionById(id), SDK_DB_OK);
+    }
   }
 
   // The owed reversal is still sent once the check has kept it.
