@@ -81,30 +81,32 @@ class StorageFault : public hosttest::HostFixture, public ::testing::WithParamIn
     remoteDisconnectX();
   }
   void TearDown() override {
-    termsdk::faults::arm(Countdown::FailDbWrite, 0);
-    termsdk::faults::arm(Countdown::StorageFullAt, 0);
+    disarm();
     HostFixture::TearDown();
+  }
+  static void disarm() {
+    for (Countdown c : {Countdown::FailDbWrite, Countdown::FailIniWrite, Countdown::StorageFullAt})
+      termsdk::faults::arm(c, 0);
   }
 
   // One run of the service as the customer menu runs it, with the storage fault armed by `arm`.
   // Checks everything the trial left, then lets recovery finish it with a healthy storage.
-  // True when the fault fired.
+  // The number of writes of the `counted` kind the run made.
   template <typename Arm>
-  long trial(const Service& s, Arm arm, const std::string& label) {
+  long trial(const Service& s, Arm arm, const std::string& label, Countdown counted = Countdown::FailDbWrite) {
     SCOPED_TRACE(label);
     const auto before = balances();
     const size_t logFrom = sim.log().size();
     const int ticketsFrom = ticketCount();
-    const long writesFrom = termsdk::faults::counted(Countdown::FailDbWrite);
+    const long writesFrom = termsdk::faults::counted(counted);
     EXPECT_EQ(linkUp(), 1);
     card(s.amount);
     s.fill();
     arm();
     int r = doTransaction(s.type);
     customerCompleteTransaction(r, s.receiptKind, UI_MSG_CONNECTION_ERROR, 0);
-    const long writes = termsdk::faults::counted(Countdown::FailDbWrite) - writesFrom;
-    termsdk::faults::arm(Countdown::FailDbWrite, 0);
-    termsdk::faults::arm(Countdown::StorageFullAt, 0);
+    const long writes = termsdk::faults::counted(counted) - writesFrom;
+    disarm();
 
     const std::string log = sim.log();
     const std::vector<std::string> sent = stansOf(log, logFrom, "0200");
@@ -158,13 +160,21 @@ class StorageFault : public hosttest::HostFixture, public ::testing::WithParamIn
   }
 };
 
-// The Nth database write of the service refused, N from 1 until the service runs whole.
+// The Nth database write, then the Nth settings-file write, of the service refused, N from 1
+// until the service runs whole.
 TEST_P(StorageFault, EveryWriteOfTheServiceRefusedInTurn) {
   const Service& s = GetParam();
-  for (int n = 1;; ++n) {
-    long writes = trial(s, [n] { termsdk::faults::arm(Countdown::FailDbWrite, n); },
-                        std::string(s.name) + ": database write " + std::to_string(n) + " refused");
-    if (HasFatalFailure() || writes < n || n > 40) break;
+  const struct {
+    Countdown fault;
+    const char* what;
+  } kinds[] = {{Countdown::FailDbWrite, "database"}, {Countdown::FailIniWrite, "settings-file"}};
+  for (const auto& kind : kinds) {
+    for (int n = 1;; ++n) {
+      const Countdown fault = kind.fault;
+      long writes = trial(s, [fault, n] { termsdk::faults::arm(fault, n); },
+                          std::string(s.name) + ": " + kind.what + " write " + std::to_string(n) + " refused", fault);
+      if (HasFatalFailure() || writes < n || n > 40) break;
+    }
   }
 }
 
