@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "core/faults.h"
 #include "host_fixture.h"
 #include "transaction/recovery.h"
 
@@ -123,6 +124,42 @@ TEST_F(Recovery, RowsFinishedWithoutTheHost) {
   }
   EXPECT_EQ(sim.log().find(" mti=0400 "), std::string::npos) << sim.log();
   EXPECT_EQ(sim.log().find(" mti=0220 "), std::string::npos) << sim.log();
+}
+
+// With the storage full during a run, recovery used to send the advice of an approval whose
+// "printed" step was never stored, and to report a reversal as done (letting the next customer in
+// over the row still owing it) when its final step was not stored.
+TEST_F(Recovery, AStepNotStoredEndsTheRunAndKeepsTheRowDue) {
+  struct Case {
+    const char* name;
+    int status;                 // where the purchase's row was left
+    const char* followUpMti;    // what the healthy run sends
+    int exchangesWhileFull;     // of that MTI, with the storage full
+    int settled;
+  } cases[] = {
+      {"approved, never printed", TS_REQUEST_SUCCEED, "0220", 0, TS_REQUEST_SUCCEED_FINALIZED},
+      {"reversal owed", TS_REQUEST_REVERSE_PRINT_72H, "0400", 1, TS_REQUEST_REVERSE_FINALIZED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    approvedPurchase("140000");
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    currentTransaction.Status = c.status;
+    if (c.status == TS_REQUEST_REVERSE_PRINT_72H) setField(currentTransaction.ResponseCode, "");
+    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+    const int before = exchangesOf(c.followUpMti);
+
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 1);
+    EXPECT_EQ(checkLastTransactionStatus(1), RESULT_NOT_STORED);
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 0);
+    EXPECT_EQ(storedStatus(), c.status);
+    EXPECT_EQ(exchangesOf(c.followUpMti), before + c.exchangesWhileFull) << sim.log();
+
+    EXPECT_EQ(checkLastTransactionStatus(1), 0);
+    EXPECT_EQ(storedStatus(), c.settled);
+    EXPECT_EQ(exchangesOf(c.followUpMti), before + c.exchangesWhileFull + 1) << sim.log();
+  }
+  expectLedger("consistent open=0 confirmed=1 reversed=1");
 }
 
 TEST_F(Recovery, NothingToDoChangesNothingAndKeepsTheSwipedCard) {
