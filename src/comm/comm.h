@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "record/result_codes.h"
+
 // The link state shared with the link thread: 0 no link, 1 set-up running, 2 connected, 3 set-up
 // failed; and 1 while somebody still wants the result of a set-up.
 extern std::atomic<int> connectionStatus;
@@ -22,11 +24,7 @@ extern std::atomic<int> connectionWanted;
 #define LINK_LAN 2
 #define LINK_PSTN 3
 
-// Results of the exchange.
-#define LINK_NO_CONNECTION (-2000)
-#define LINK_SEND_FAILED (-2200)
-#define LINK_NOTHING_RECEIVED (-2300)
-#define LINK_SIM_REFUSED (-2800)
+// Results of the exchange and the link: record/result_codes.h.
 
 // An answer holds at most this many bytes.
 #define LINK_ANSWER_SIZE 1024

@@ -20,7 +20,7 @@ int connectLink(bool onlyWhileWanted) {
   int sim = checkSimCardRegistration();
   if (sim != 0) {
     TRACE("remoteConnect::checkSimCardRegistration[%d]", sim);
-    return LINK_SIM_REFUSED;
+    return RESULT_SIM_REFUSED;
   }
   connectionStatus = CONNECTION_SETTING_UP;
   int r = sdkCommCreateLink();

@@ -78,7 +78,7 @@ bool isConfigDone();
 
 // Trace numbering. mode 0 takes a new STAN, mode 10 keeps the current one, any other mode takes
 // a new one and keeps it as OriginalStanNo. Returns the STAN (1 for the very first), -1 when the
-// counters cannot be read.
+// counters cannot be read or a new STAN cannot be stored.
 int setStanNumber(int mode);
 // Records the STAN of the last approved exchange; returns the current STAN, -1 on a read error.
 int setLastSucceedStanNumber(const char* stan);

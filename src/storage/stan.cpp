@@ -63,7 +63,7 @@ int setStanNumber(int mode) {
     setField(turnRow.OriginalStanNo, mode != 0 ? "000001" : "000000");
     // A row whose counters are empty is rewritten in place: inserting another one would leave
     // the empty row first and the STAN stuck at 1.
-    storeTurnRow(loaded == 1);
+    if (storeTurnRow(loaded == 1) != SDK_DB_OK) return -1;
     return 1;
   }
   long stan = counterValue(turnRow.StanNo, sizeof turnRow.StanNo);
@@ -72,7 +72,9 @@ int setStanNumber(int mode) {
   writeCounter(turnRow.BachNo, counterValue(turnRow.BachNo, sizeof turnRow.BachNo));
   writeCounter(turnRow.StanNo, stan);
   if (mode != 0 && mode != 10) writeCounter(turnRow.OriginalStanNo, stan);
-  storeTurnRow(true);
+  // A new number that is not stored would be issued again to the next request, and a reversal
+  // names its transaction by it: no request is built on it. Keeping the number stores nothing new.
+  if (storeTurnRow(true) != SDK_DB_OK && mode != 10) return -1;
   return static_cast<int>(stan);
 }
 

@@ -1,6 +1,7 @@
 // Opening the database and the queries on Transaction_T. Every read loads the row into
 // currentTransaction.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "storage/database.h"
@@ -89,9 +90,22 @@ int loadDb(int newDb) {
 int insertTransaction() {
   int result = sdkDbInsertRecord(&transactionTableDef);
   if (result == SDK_DB_OK) {
-    // Read the row back: its ID is the key the database gave it.
+    // Read the row back: its ID is the key the database gave it. Without that key every later
+    // status step would update no row, so a read-back that fails or finds another row fails the
+    // insert.
+    const TransactionRecord inserted = currentTransaction;
     int count = sdkDbGetRecordTotalNum(TRANSACTION_TABLE, nullptr, 0);
-    sdkDbGetRecordByIndex(TRANSACTION_TABLE, count - 1, &transactionTableDef);
+    int readBack = count > 0 ? sdkDbGetRecordByIndex(TRANSACTION_TABLE, count - 1, &transactionTableDef) : -1;
+    bool same = readBack == SDK_DB_OK && currentTransaction.ID > 0 &&
+                std::strcmp(currentTransaction.StanNo, inserted.StanNo) == 0 &&
+                currentTransaction.Status == inserted.Status;
+    if (!same) {
+      TRACE("insertTransaction: read-back of the new row failed (count[%d] result[%d] ID[%d])\r\n", count, readBack,
+            currentTransaction.ID);
+      currentTransaction = inserted;
+      currentTransaction.ID = 0;
+      result = -1;
+    }
   }
   TRACE("sdkDbInsertRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
   return result;

@@ -25,8 +25,10 @@ int customerMobileChargeVoucher(int operatorRow);
 int customerMobileChargeTopup(int operatorRow);
 int customerBillPayment();
 
-// After doTransaction returned r: the link failure message (failureMessage for failureMs), or
-// the receipts and then the advice of an approval or the final status of a refusal.
+// After doTransaction returned r: nothing for an outcome the driver could not store (it said so
+// and reversed it), the link failure message (failureMessage for failureMs), or the receipts and
+// then the advice of an approval (only once the row says it was printed) or the final status of a
+// refusal. The advice's result, r, or RESULT_NOT_STORED.
 int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int failureMs);
 // The PIN was not entered: the cancel message, and the dialog's result.
 int customerPinRefused(int pinResult);

@@ -21,7 +21,6 @@ constexpr int kFeeMessage = 51;
 constexpr int kCurrencyMessage = 5;
 constexpr int kPinMessage = 52;
 constexpr int kLinkErrorMessage = 17;
-constexpr int kNoLink = -2000;
 constexpr int kFailureMs = 1500;
 constexpr int kResultWaitMs = 15000;
 constexpr int kEnterOnResult = 0;
@@ -48,7 +47,7 @@ int customerBalance() {
   int pin = getPinDialog(0);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_BALANCE);
-  if (r <= kNoLink) {
+  if (r <= RESULT_NO_LINK) {
     clearRows();
     showMessageRow(kLinkErrorMessage, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kFailureMs);

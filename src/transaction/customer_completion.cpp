@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kNoLink = -2000;
-constexpr int kPstn = 3;
 constexpr int kAdviceTitle = 82;
 constexpr int kSendingMessage = 28;
 constexpr int kCancelledMessage = 60;
@@ -43,28 +42,38 @@ int customerPinRefused(int pinResult) {
 }
 
 int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int failureMs) {
-  if (r <= kNoLink) {
+  // The driver has said on screen that the outcome could not be stored and reversed it: nothing
+  // more is shown or printed for it.
+  if (r == RESULT_NOT_STORED) {
+    TRACE("customerCompleteTransaction::outcome not stored");
+    return r;
+  }
+  if (r <= RESULT_NO_LINK) {
     clearRows();
     showMessageRow(failureMessage, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(failureMs);
     TRACE("customerCompleteTransaction::no exchange[%d]", r);
     return r;
   }
-  managePrintReceit(receiptKind);
+  int printed = managePrintReceit(receiptKind);
   if (r != 0) {
     for (int i = 0; i < kRefusalBeeps; ++i) sdkSysBeep(1);
     if (reversalStillOwed(currentTransaction)) {
       TRACE("customerCompleteTransaction::refused[%d] reversal still owed: the row stays due", r);
       return r;
     }
-    updateTransactionStatus(currentTransaction.Status, 1, r);
-    setting.IncompleteTransaction = 0;
-    updateSettingKeyValue("MISC", "IncompleteTransaction", "0");
+    if (stepDeclinedToClosed()) setIncompleteTransaction(INCOMPLETE_NONE);
     TRACE("customerCompleteTransaction::refused[%d]", r);
     return r;
   }
+  // The row does not say the customer has the approval: no advice leaves for it now; recovery
+  // prints and advises from the stored approval.
+  if (printed == RESULT_NOT_STORED) {
+    TRACE("customerCompleteTransaction::approval printed but not stored as printed: advice left due");
+    return printed;
+  }
   // The exchange may have left the link in any state: the advice gets a fresh one.
-  if (setting.HostConnectionType != kPstn) {
+  if (setting.HostConnectionType != LINK_PSTN) {
     remoteDisconnectX();
     remoteConnectXSmax(kAdviceTitle, kSendingMessage);
   }

@@ -22,7 +22,6 @@ constexpr int kPinMessage = 52;
 constexpr int kPurchaseIdMessage = 206;
 constexpr int kLinkErrorMessage = 17;
 constexpr int kPinBlockMessage = 280;
-constexpr int kPinBlockFailed = -2600;
 constexpr int kPurchaseFailureMs = 4500;
 constexpr int kFailureMs = 1500;
 constexpr int kPriceDigits = 12;
@@ -51,7 +50,7 @@ int customerPurchase() {
   int pin = getPinDialog(0);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_PURCHASE);
-  return customerCompleteTransaction(r, RECEIPT_PURCHASE, r == kPinBlockFailed ? kPinBlockMessage : kLinkErrorMessage,
+  return customerCompleteTransaction(r, RECEIPT_PURCHASE, r == RESULT_PIN_FAILED ? kPinBlockMessage : kLinkErrorMessage,
                                      kPurchaseFailureMs);
 }
 

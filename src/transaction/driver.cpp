@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "core/version.h"
 #include "host/host_messages.h"
 #include "host/private_data.h"
@@ -23,7 +25,10 @@
 namespace {
 
 constexpr int kWaitMessage = 204;
-constexpr int kNoLinkMessage = 17;
+constexpr int kNoLinkMessage = UI_MSG_CONNECTION_ERROR;
+// No message of the table says that the storage failed; the connection error is the one the
+// customer already reads as "this transaction did not go through".
+constexpr int kNotStoredMessage = UI_MSG_CONNECTION_ERROR;
 constexpr int kPinFailedMessage = 280;
 constexpr int kNoticeMs = 1500;
 constexpr int kPollMs = 1000;
@@ -74,20 +79,12 @@ void notice(int message) {
   showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
 }
 
-void writeIncomplete(int value) {
-  setting.IncompleteTransaction = value;
-  char text[4];
-  std::snprintf(text, sizeof text, "%d", value);
-  int result = updateSettingKeyValue("MISC", "IncompleteTransaction", text);
-  TRACE("IncompleteTransaction[%d] written[%d]", value, result);
-}
-
 // Polls the link the background thread is bringing up: true when it is up.
 bool waitForLink() {
   unsigned int timer = sdkTimerGetId();
   while (connectionStatus.load() == 1) {
     sdkmSleep(kPollMs);
-    if (setting.HostConnectionType != HOST_LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
+    if (setting.HostConnectionType != LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
       connectionStatus.store(0);
       break;
     }
@@ -140,9 +137,9 @@ void reverseTicket() {
 // never reversed; when nothing came back at all its row is closed at once.
 void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
   reverseTicket();
-  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 4 -> 40, or 3 -> 40
+  bool owed = stepToReversalOwed();
   if (!p.reversalOwed) {
-    if (nothingCame) updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
+    if (nothingCame && owed) stepReversalOwedToReversed();
     return;
   }
   int reversal = doTransaction(TT_REVERSE);
@@ -150,21 +147,41 @@ void settleWithoutAnswer(const Preparation& p, bool nothingCame) {
 }
 
 int exchangeFailed(const Preparation& p, int exchange) {
-  if (exchange == DRIVER_NO_LINK) {
+  if (exchange == RESULT_SEND_NOT_STORED) {
+    notice(kNoLinkMessage);
+    TRACE("doTransaction: the row could not be marked as sending; nothing was sent");
+    return RESULT_NO_LINK;
+  }
+  if (exchange == RESULT_NO_LINK) {
     if (p.financial) {
       currentTransaction.Status = TS_STATUS_103;
       updateTransaction();
     }
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
-  int r = exchange - DRIVER_EXCHANGE_OFFSET;
+  int r = exchange - RESULT_EXCHANGE_OFFSET;
   if (!p.financial) return r;
   TRACE("no answer: exchange[%d] type[%d] Status[%d]", exchange, p.type, currentTransaction.Status);
-  if (currentTransaction.Status == TS_REQUEST_SEND) updateTransactionStatus(TS_REQUEST_SEND, -1, -1);
-  updateTransactionStatus(currentTransaction.Status, -1, -1);   // 12 -> 4
-  if (p.reversalOwed) writeIncomplete(2);
+  // Nothing came back: the reversal is owed whatever the row managed to store, and a row the
+  // storage left at "sending" or "sent" is reversed again by recovery (a second one is harmless).
+  if (currentTransaction.Status == TS_REQUEST_SEND) stepSendingToSent();
+  stepSentToNoAnswer();
+  if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
   settleWithoutAnswer(p, true);
   return r;
+}
+
+// An answer came but the row cannot say so: nothing of it is shown, printed or advised, and what
+// it may have charged is reversed at once. The row still holds an earlier step ("sending",
+// "sent", or "answered" without a code), which recovery reverses again at the next start.
+int outcomeNotStored(const Preparation& p) {
+  TRACE("doTransaction: the outcome of type %d could not be stored; reversed, not acted on", p.type);
+  currentTransaction.ResponseCode[0] = '\0';
+  currentTransaction.Status = TS_REQUEST_HAVE_RESPONSE;   // an answer that was not judged
+  if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
+  settleWithoutAnswer(p, false);
+  notice(kNotStoredMessage);   // last, so that it is what stays on the screen
+  return RESULT_NOT_STORED;
 }
 
 int parseChecked(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
@@ -173,7 +190,7 @@ int parseChecked(const Preparation& p, const unsigned char* request, int request
   if (fault != ANSWER_USABLE) {
     TRACE("answer of type %d refused (%s): treated as no usable answer", p.type, answerFaultName(fault));
     currentTransaction.ResponseCode[0] = '\0';
-    return DRIVER_NO_RESPONSE_CODE;
+    return RESULT_NO_RESPONSE_CODE;
   }
   return p.parse(answer, answerLength);
 }
@@ -181,14 +198,14 @@ int parseChecked(const Preparation& p, const unsigned char* request, int request
 int answered(const Preparation& p, const unsigned char* request, int requestLength, const unsigned char* answer,
              int answerLength) {
   if (p.financial) {
-    updateTransactionStatus(currentTransaction.Status, 1, -1);   // 12 -> 3
+    bool stored = stepSentToAnswered();
     int parsed = parseChecked(p, request, requestLength, answer, answerLength);
     if (parsed >= 0) {
-      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, -1, parsed);   // 30 or 35
-      writeIncomplete(1);
+      if (!stored || !stepAnsweredToJudged(parsed)) return outcomeNotStored(p);
+      setIncompleteTransaction(INCOMPLETE_ANSWERED);
       return parsed;
     }
-    if (p.reversalOwed) writeIncomplete(2);
+    if (p.reversalOwed) setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
     settleWithoutAnswer(p, false);
     return parsed;
   }
@@ -200,8 +217,14 @@ int answered(const Preparation& p, const unsigned char* request, int requestLeng
             currentTransaction.Status);
       return parsed;
     }
-    updateTransactionStatus(currentTransaction.Status, -1, -1);   // 31 -> 100, 40 -> 110
-    writeIncomplete(0);
+    // Settled only once the row says so: otherwise it stays due and the customer menu stays shut
+    // until recovery has stored it.
+    bool stored = p.type == TT_APPROVE ? stepApprovedToAdvised() : stepReversalOwedToReversed();
+    if (!stored) {
+      TRACE("answer [%d] settles the row but could not be stored: it stays due", parsed);
+      return RESULT_NOT_STORED;
+    }
+    setIncompleteTransaction(INCOMPLETE_NONE);
   }
   return parsed;
 }
@@ -218,7 +241,7 @@ int doTransaction(int type) {
     connectionStatus.store(0);
     notice(kNoLinkMessage);
     TRACE("doTransaction: the link is not up");
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
   // Advices and reversals carry no PIN block, and after a restart their PIN is gone: asking for a
   // block there would keep a due row from ever being settled.
@@ -228,7 +251,7 @@ int doTransaction(int type) {
     if (result != SDK_OK) {
       notice(kPinFailedMessage);
       TRACE("doTransaction: PIN block failed [%d]", result);
-      return DRIVER_PIN_FAILED;
+      return RESULT_PIN_FAILED;
     }
   }
 
@@ -243,7 +266,7 @@ int doTransaction(int type) {
     if (!fillPrivateData(p->privateData)) {
       notice(kNoLinkMessage);
       TRACE("doTransaction: private data does not fit; nothing is sent");
-      return DRIVER_NO_LINK;
+      return RESULT_NO_LINK;
     }
     if (info && info->mti) currentTransaction.Status = TS_BUILD_REQUEST;
     requestLength = p->build(request, sizeof request);
@@ -252,12 +275,12 @@ int doTransaction(int type) {
       if (requestLength <= 0) {
         notice(kNoLinkMessage);
         TRACE("doTransaction: no request could be built; nothing is sent");
-        return DRIVER_NO_LINK;
+        return RESULT_NO_LINK;
       }
       if (insertTransaction() != SDK_DB_OK) {
         notice(kNoLinkMessage);
         TRACE("doTransaction: the row could not be stored; nothing is sent");
-        return DRIVER_NO_LINK;
+        return RESULT_NO_LINK;
       }
     } else if (type == TT_BALANCE) {
       // A balance has no row: its status steps must not land on another transaction's row.
@@ -273,13 +296,13 @@ int doTransaction(int type) {
       TRACE("doTransaction: link lost before sending; row deleted[%d]", deleted);
     }
     notice(kNoLinkMessage);
-    return DRIVER_NO_LINK;
+    return RESULT_NO_LINK;
   }
 
   int answerLength = 0;
   int exchange = trxAction(request, requestLength, answer, &answerLength, 1, 1, info ? info->titleMessage : 0, 0, 0);
   TRACE("doTransaction: trxAction[%d] answerLength[%d]", exchange, answerLength);
-  if (!p) return exchange < 1 ? exchange - DRIVER_EXCHANGE_OFFSET : 0;
+  if (!p) return exchange < 1 ? exchange - RESULT_EXCHANGE_OFFSET : 0;
   if (exchange < 1) return exchangeFailed(*p, exchange);
   if (answerLength < 0 || answerLength > static_cast<int>(sizeof answer)) answerLength = 0;
   int result = answered(*p, request, requestLength, answer, answerLength);

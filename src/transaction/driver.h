@@ -9,15 +9,10 @@
 #ifndef PAYTERM_TRANSACTION_DRIVER_H
 #define PAYTERM_TRANSACTION_DRIVER_H
 
+#include "record/result_codes.h"
 #include "record/transaction_record.h"
 
-// Results besides the host's response codes.
-#define DRIVER_NO_LINK (-2000)
-#define DRIVER_PIN_FAILED (-2600)
-#define DRIVER_NO_RESPONSE_CODE (-2500)
-#define DRIVER_EXCHANGE_OFFSET 2100     // a failed exchange's result minus this
 #define DRIVER_LINK_WAIT_MS 30000
-#define HOST_LINK_PSTN 3                // the link kind the driver waits for without limit
 #define CUSTOMER_RECIET_THRESHOLD 499999LL
 
 // Receipt kinds the services hand to managePrintReceit (the balance receipt is printed by its
@@ -28,9 +23,11 @@
 #define RECEIPT_VOUCHER 6
 #define RECEIPT_TOPUP 7
 
-// 0 approved; a host response code; DRIVER_NO_LINK; DRIVER_PIN_FAILED; the exchange's result
-// minus 2100 (-4300 not sent, -4400 no answer); DRIVER_NO_RESPONSE_CODE when the answer was not
-// usable. TT_LOGON and TT_CONFIG give their parse result.
+// 0 approved; a host response code; RESULT_NO_LINK; RESULT_PIN_FAILED; the exchange's result
+// minus 2100 (-4300 not sent, -4400 no answer); RESULT_NO_RESPONSE_CODE when the answer was not
+// usable; RESULT_NOT_STORED when the outcome could not be stored (reversed at once) or a settling
+// answer to an advice or reversal could not be stored (the row stays due). TT_LOGON and TT_CONFIG
+// give their parse result.
 int doTransaction(int type);
 // Brings the link up in the foreground, logs on and takes the link down. 0 on success.
 int doLogon();
@@ -42,7 +39,8 @@ int getPinDialog(int row);
 // waitMs is 1 or more, otherwise 0; 3 when its processing code has no screen.
 int displayTransactionResult(TransactionRecord record, int waitMs);
 int displayTransactionResult(int waitMs);   // of currentTransaction
-// Result screen, customer copy, the status step 30 -> 31 or 35 -> 36, merchant copy. 0.
+// Result screen, customer copy, the status step 30 -> 31 or 35 -> 36, merchant copy. 0, or
+// RESULT_NOT_STORED when that step could not be stored.
 int managePrintReceit(TransactionRecord record, int receiptKind);
 int managePrintReceit(int receiptKind);     // of currentTransaction
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kHostLinkGprs = 0;
 constexpr int kSimMissingMessage = 271;
 constexpr int kSimRefusedMessage = 323;
 constexpr int kSimTitle = 306;
@@ -27,8 +26,6 @@ constexpr int kRollTitle = 44;
 constexpr int kNoticeMs = 1500;
 constexpr int kLogonResultMs = 6000;
 constexpr int kSimIdTimeoutMs = 8000;
-constexpr int kSimRegistrationRefused = -2800;
-constexpr int kNoSimIdentifier = -111;
 
 void simNotice(int message) {
   sdkDispClearScreen();
@@ -39,7 +36,7 @@ void simNotice(int message) {
 }  // namespace
 
 int doLogon() {
-  if (setting.HostConnectionType == kHostLinkGprs) {
+  if (setting.HostConnectionType == LINK_GPRS) {
     char simId[64] = {0};
     int read = sdkCommGetSimID(simId, kSimIdTimeoutMs);
     simId[19] = '\0';
@@ -47,23 +44,23 @@ int doLogon() {
       clearRows();
       showMessageRow(kSimMissingMessage, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("doLogon: no SIM identifier [%d]", read);
-      return DRIVER_PIN_FAILED;
+      return RESULT_PIN_FAILED;
     }
     int registration = checkSimCardRegistration();
-    if (registration == kNoSimIdentifier) {
+    if (registration == SIM_NO_IDENTIFIER) {
       simNotice(kSimMissingMessage);
-      return kNoSimIdentifier;
+      return SIM_NO_IDENTIFIER;
     }
     if (registration != 0) {
       simNotice(kSimRefusedMessage);
       TRACE("doLogon: SIM registration refused [%d]", registration);
-      return kSimRegistrationRefused;
+      return RESULT_SIM_REFUSED;
     }
   }
 
   connectionWanted.store(1);
   int link = remoteConnectXSmax(kLogonTitle, kWaitMessage);
-  if (link == kSimRegistrationRefused) {
+  if (link == RESULT_SIM_REFUSED) {
     simNotice(kSimRefusedMessage);
     return link;
   }

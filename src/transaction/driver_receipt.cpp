@@ -54,8 +54,10 @@ int managePrintReceit(TransactionRecord record, int receiptKind) {
   // Only the "customer saw the result" step: any other status (a reversal still owed) must not be
   // moved on by printing.
   int status = currentTransaction.Status;
+  int result = 0;
   if (status == TS_REQUEST_SUCCEED || status == TS_REQUEST_FAILED) {
-    updateTransactionStatus(status, -1, -1);   // 30 -> 31, 35 -> 36
+    // Not stored, the row still says "not printed": no advice may follow, recovery prints again.
+    if (!stepResultToPrinted()) result = RESULT_NOT_STORED;
   } else {
     TRACE("managePrintReceit: Status[%d] left as it is", status);
   }
@@ -71,7 +73,7 @@ int managePrintReceit(TransactionRecord record, int receiptKind) {
     }
     if (print) printCopy(record, receiptKind, kMerchantCopy);
   }
-  return 0;
+  return result;
 }
 
 int managePrintReceit(int receiptKind) { return managePrintReceit(currentTransaction, receiptKind); }

@@ -11,6 +11,7 @@
 #include "calendar/calendar.h"
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
+#include "core/incomplete_transaction.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "print/print.h"
@@ -41,6 +42,8 @@ constexpr int kMsgNothingToProcess = 97;
 constexpr int kNoticeMs = 1500;
 
 constexpr int kSimIdWaitMs = 8000;
+constexpr int kBatteryLow = -1;       // battery states as the status bar last read them
+constexpr int kBatteryFailing = -2;
 constexpr int kSimIdCounted = 19;
 
 // The financial kinds recovery finishes, with the receipt kind of the receipt sequence.
@@ -60,15 +63,6 @@ const KindByCode* kindsOf(const char* processCode) {
   for (const auto& row : kKinds)
     if (std::strcmp(row.processCode, processCode) == 0) return &row;
   return nullptr;
-}
-
-// The value of setting.IncompleteTransaction and its copy in setting.ini.
-void setIncomplete(int value) {
-  setting.IncompleteTransaction = value;
-  char text[4];
-  std::snprintf(text, sizeof text, "%d", value);
-  if (addIniKeyValue(FILE_SETTING, "MISC", "IncompleteTransaction", text) < 0)
-    TRACE("IncompleteTransaction[%s] not written", text);
 }
 
 // The reversal notice for the row in work, printed from a copy so that the printer cannot disturb
@@ -100,17 +94,142 @@ int responseCodeValue(const char* code) {
 }
 
 // Brings the link up in the foreground, runs one follow-up exchange and takes the link down.
-// -2000 when the link did not come up.
+// RESULT_NO_LINK when the link did not come up.
 int followUp(int type) {
   int connected = remoteConnectXS(kTitleRecoveryLink);
   if (connected < 0) {
     TRACE("remoteConnectXS[%d]: follow-up type[%d] left due", connected, type);
-    return -2000;
+    return RESULT_NO_LINK;
   }
   int result = doTransaction(type);
   remoteDisconnectX();
   return result;
 }
+
+// The card swiped before the check, kept aside while the last row is loaded into the record and
+// put back on every way out, unless the run ends for want of a link (the record is then left as
+// loaded).
+class SwipedCardKept {
+ public:
+  SwipedCardKept() {
+    std::memcpy(pan_, currentTransaction.PAN, sizeof pan_);
+    std::memcpy(track2_, currentTransaction.Track2, sizeof track2_);
+    std::memcpy(expire_, currentTransaction.ExpireDate, sizeof expire_);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  }
+  ~SwipedCardKept() {
+    if (leaveLoaded_) return;
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    std::memcpy(currentTransaction.PAN, pan_, sizeof pan_);
+    std::memcpy(currentTransaction.Track2, track2_, sizeof track2_);
+    std::memcpy(currentTransaction.ExpireDate, expire_, sizeof expire_);
+  }
+  SwipedCardKept(const SwipedCardKept&) = delete;
+  SwipedCardKept& operator=(const SwipedCardKept&) = delete;
+  void leaveRecordAsLoaded() { leaveLoaded_ = true; }
+
+ private:
+  char pan_[sizeof currentTransaction.PAN];
+  char track2_[sizeof currentTransaction.Track2];
+  char expire_[sizeof currentTransaction.ExpireDate];
+  bool leaveLoaded_ = false;
+};
+
+// One run of the recovery over the last row.
+struct Run {
+  int doSend;
+  int receiptKind;
+  int reverseKind;
+  int result;
+  bool stop;   // the run ends here: a step could not be stored, the link is down, or no sending
+};
+
+// A step whose status change could not be stored ends the run: nothing further is done for a row
+// that does not say what was done, and the customer menu stays shut until a later run stores it.
+void stored(Run& run, bool wasStored) {
+  if (wasStored) return;
+  run.result = RESULT_NOT_STORED;
+  run.stop = true;
+}
+
+// Cut while sending or waiting, or no answer: the reverse ticket, then the reversal is owed.
+void oweReversal(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_REVERSAL_OWED);
+  printReverseNotice(run.reverseKind);
+  if (currentTransaction.Status != TS_REQUEST_HAVE_RESPONSE) currentTransaction.Status = TS_REQUEST_HAVE_NO_RESPONSE;
+  run.result = 0;
+  stored(run, stepToReversalOwed());
+}
+
+// An answer arrived but was not judged: its code decides; without one, a reversal is owed.
+void judgeAnswer(Run& run) {
+  int code = responseCodeValue(currentTransaction.ResponseCode);
+  if (code < 0) {
+    oweReversal(run);
+    return;
+  }
+  run.result = 0;
+  stored(run, stepAnsweredToJudged(code));
+}
+
+void printApproval(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_ANSWERED);
+  printCustomerCopy(run.receiptKind);
+  stored(run, stepResultToPrinted());
+}
+
+void sendAdvice(Run& run) {
+  if (run.doSend != 1) {
+    run.stop = true;
+    return;
+  }
+  run.result = followUp(TT_APPROVE);
+  if (run.result == RESULT_NO_LINK) run.stop = true;
+}
+
+void printRefusal(Run& run) {
+  setIncompleteTransaction(INCOMPLETE_NONE);
+  printCustomerCopy(run.receiptKind);
+  run.result = 0;
+  stored(run, stepResultToPrinted());
+}
+
+void closeRefusal(Run& run) {
+  run.result = 0;
+  stored(run, stepDeclinedToClosed());
+}
+
+void settleReversal(Run& run) {
+  // A top-up is never reversed, and a row that holds an answer's code needs no reversal.
+  if (std::strcmp(currentTransaction.ProcessCode, PROCESS_CODE_TOPUP) == 0 ||
+      currentTransaction.ResponseCode[0] != '\0') {
+    setIncompleteTransaction(INCOMPLETE_NONE);
+    run.result = 0;
+    stored(run, stepReversalOwedToReversed());
+    return;
+  }
+  if (run.doSend != 1) return;
+  run.result = followUp(TT_REVERSE);
+  if (run.result == RESULT_NO_LINK) run.stop = true;
+}
+
+// What recovery does from each status, in the order the steps follow one another: each step
+// tests the status the steps before it left, so one run can carry a row through several states.
+struct StatusStep {
+  int status;
+  void (*step)(Run&);
+};
+const StatusStep kSteps[] = {
+    {TS_REQUEST_SEND, oweReversal},
+    {TS_REQUEST_RECIEVE, oweReversal},
+    {TS_REQUEST_HAVE_NO_RESPONSE, oweReversal},
+    {TS_REQUEST_HAVE_RESPONSE, judgeAnswer},
+    {TS_REQUEST_SUCCEED, printApproval},
+    {TS_REQUEST_SUCCEED_PRINT, sendAdvice},
+    {TS_REQUEST_FAILED, printRefusal},
+    {TS_REQUEST_FAILED_PRINT, closeRefusal},
+    {TS_REQUEST_REVERSE_PRINT_72H, settleReversal},
+};
 
 }  // namespace
 
@@ -120,117 +239,39 @@ int receiptKindOf(const char* processCode) {
 }
 
 int checkLastTransactionStatus(int doSend) {
-  // A card swiped before the check stays in the record.
-  char pan[sizeof currentTransaction.PAN];
-  char track2[sizeof currentTransaction.Track2];
-  char expire[sizeof currentTransaction.ExpireDate];
-  std::memcpy(pan, currentTransaction.PAN, sizeof pan);
-  std::memcpy(track2, currentTransaction.Track2, sizeof track2);
-  std::memcpy(expire, currentTransaction.ExpireDate, sizeof expire);
-  auto restoreCard = [&] {
-    std::memset(&currentTransaction, 0, sizeof currentTransaction);
-    std::memcpy(currentTransaction.PAN, pan, sizeof pan);
-    std::memcpy(currentTransaction.Track2, track2, sizeof track2);
-    std::memcpy(currentTransaction.ExpireDate, expire, sizeof expire);
-  };
-  std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  SwipedCardKept card;
 
   int count = getTransactionCount();
   if (count == 0) {
     TRACE("INFO::checkLastTransactionStatus[Empty Database]");
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
   // A row that cannot be read is never settled from guesswork: no advice or reversal leaves for it.
   if (count < 0 || getLastTransaction() != SDK_DB_OK) {
     TRACE("checkLastTransactionStatus: the last row cannot be read (count[%d]); nothing done", count);
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
-  if (!isUnfinished(currentTransaction.Status)) {
-    restoreCard();
-    return RECOVERY_NOTHING_TO_DO;
-  }
+  if (!isUnfinished(currentTransaction.Status)) return RECOVERY_NOTHING_TO_DO;
   if (!transactionStatusName(currentTransaction.Status)) {
     TRACE("checkLastTransactionStatus: row[%d] has status[%d] outside the table; left as it is",
           currentTransaction.ID, currentTransaction.Status);
-    restoreCard();
     return RECOVERY_NOTHING_TO_DO;
   }
 
-  const int receiptKind = receiptKindOf(currentTransaction.ProcessCode);
-  const int reverseKind = reverseTicketKind(currentTransaction.ProcessCode);
-  int result = currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0;
+  Run run{doSend, receiptKindOf(currentTransaction.ProcessCode), reverseTicketKind(currentTransaction.ProcessCode),
+          currentTransaction.Status == TS_BUILD_REQUEST ? RECOVERY_NOTHING_TO_DO : 0, false};
   TRACE("checkLastTransactionStatus: row[%d] status[%d] processCode[%s] doSend[%d]",
         currentTransaction.ID, currentTransaction.Status, currentTransaction.ProcessCode, doSend);
-
-  auto owesReversal = [&] {
-    setIncomplete(2);
-    printReverseNotice(reverseKind);
-    updateTransactionStatus(TS_REQUEST_HAVE_NO_RESPONSE, -1, -1);
-    result = 0;
-  };
-
-  // Each step tests the status the steps before it left, so one run can carry a row through
-  // several states.
-  int status = currentTransaction.Status;
-  if (status == TS_REQUEST_HAVE_NO_RESPONSE || status == TS_REQUEST_SEND || status == TS_REQUEST_RECIEVE)
-    owesReversal();
-
-  if (currentTransaction.Status == TS_REQUEST_HAVE_RESPONSE) {
-    int code = responseCodeValue(currentTransaction.ResponseCode);
-    if (code < 0) {
-      owesReversal();
-    } else {
-      updateTransactionStatus(TS_REQUEST_HAVE_RESPONSE, 1, code);
-      result = 0;
-    }
+  for (const StatusStep& s : kSteps) {
+    if (run.stop) break;
+    if (currentTransaction.Status == s.status) s.step(run);
   }
-
-  if (currentTransaction.Status == TS_REQUEST_SUCCEED) {
-    setIncomplete(1);
-    printCustomerCopy(receiptKind);
-    updateTransactionStatus(TS_REQUEST_SUCCEED, -1, -1);
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_SUCCEED_PRINT) {
-    if (doSend != 1) {
-      restoreCard();
-      return result;
-    }
-    result = followUp(TT_APPROVE);
-    if (result == -2000) return result;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_FAILED) {
-    setIncomplete(0);
-    printCustomerCopy(receiptKind);
-    updateTransactionStatus(TS_REQUEST_FAILED, -1, -1);
-    result = 0;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_FAILED_PRINT) {
-    updateTransactionStatus(TS_REQUEST_FAILED_PRINT, -1, -1);
-    result = 0;
-  }
-
-  if (currentTransaction.Status == TS_REQUEST_REVERSE_PRINT_72H) {
-    // A top-up is never reversed, and a row that holds an answer's code needs no reversal.
-    if (std::strcmp(currentTransaction.ProcessCode, PROCESS_CODE_TOPUP) == 0 ||
-        currentTransaction.ResponseCode[0] != '\0') {
-      setIncomplete(0);
-      updateTransactionStatus(TS_REQUEST_REVERSE_PRINT_72H, -1, -1);
-      result = 0;
-    } else if (doSend == 1) {
-      result = followUp(TT_REVERSE);
-      if (result == -2000) return result;
-    }
-  }
-
-  restoreCard();
-  return result;
+  if (run.result == RESULT_NO_LINK) card.leaveRecordAsLoaded();
+  return run.result;
 }
 
+// A row that owes a reversal or an advice is never thrown away, whatever its month: only a row
+// that never left (its request was never sent) may go. Finished rows are never looked at here.
 int checkLastTransactionStatusLight() {
   TransactionRecord kept = currentTransaction;
   std::memset(&currentTransaction, 0, sizeof currentTransaction);
@@ -239,7 +280,8 @@ int checkLastTransactionStatusLight() {
       isUnfinished(currentTransaction.Status)) {
     bool thisMonth = checkTransactionDateSimple(currentTransaction.DateTime) == 0;
     bool financial = kindsOf(currentTransaction.ProcessCode) != nullptr;
-    if (thisMonth && financial) {
+    bool neverLeft = currentTransaction.Status == TS_BUILD_REQUEST;
+    if (!neverLeft || (thisMonth && financial)) {
       currentTransaction = kept;
       return 1;
     }
@@ -251,6 +293,38 @@ int checkLastTransactionStatusLight() {
   currentTransaction = kept;
   return result;
 }
+
+namespace {
+
+// Recovery results after which a customer may still come in, and why. Any other result (a link
+// that did not come up, a step that could not be stored, a host code below these) keeps the
+// customer menu shut while the row is due.
+struct AdmittingResult {
+  int result;
+  const char* reason;
+};
+const AdmittingResult kAdmitting[] = {
+    {0, "handled on the terminal"},
+    {2, "call the card issuer: the host has settled the follow-up"},
+    {9, "request in progress: the host already holds the follow-up"},
+    {25, "record not found: the host holds nothing to settle"},
+    {34, "suspected fraud: the host keeps the card's case itself"},
+};
+// From here up: the host's busy and retry codes (the row stays due, the next run retries it; the
+// terminal itself is fine) and RECOVERY_NOTHING_TO_DO.
+constexpr int kFirstHostBusyCode = 80;
+
+bool admitsCustomer(int r) {
+  if (r >= kFirstHostBusyCode) return true;
+  for (const AdmittingResult& a : kAdmitting) {
+    if (a.result != r) continue;
+    TRACE("isPOSstateOK: recovery[%d] admits the customer (%s)", r, a.reason);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int isPOSstateOK(int level) {
   clearRows();
@@ -268,10 +342,10 @@ int isPOSstateOK(int level) {
     clearRows();
     showMessageRow(kMsgKeysNeedLogon, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kNoticeMs);
-    return -2600;
+    return POS_KEYS_NEED_LOGON;
   }
 
-  if (setting.HostConnectionType == 0) {
+  if (setting.HostConnectionType == LINK_GPRS) {
     int simStatus = sdkSimGetStatus();
     char simId[64] = {0};
     int read = sdkCommGetSimID(simId, kSimIdWaitMs);
@@ -279,7 +353,7 @@ int isPOSstateOK(int level) {
     if (read <= 0 || simId[0] == '\0') {
       showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -2600;
+      return POS_NO_SIM_ID;
     }
     size_t counted = std::strlen(simId);
     if (counted > static_cast<size_t>(kSimIdCounted)) counted = kSimIdCounted;
@@ -287,45 +361,44 @@ int isPOSstateOK(int level) {
     std::memcpy(currentSimCardId, simId, counted);
     currentSimCardIdLen = static_cast<int>(counted);
     int registration = checkSimCardRegistration();
-    if (registration == -111) {
+    if (registration == SIM_NO_IDENTIFIER) {
       showTitle(kTitleSimCard, 0);
       showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -111;
+      return POS_SIM_ID_UNREADABLE;
     }
     if (registration != 0) {
       showTitle(kTitleSimCard, 0);
       showMessageRow(kMsgSimNotRegistered, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
-      return -2800;
+      return POS_SIM_REFUSED;
     }
   }
 
   if (level >= 0 && !isConfigDone()) {
     showTitle(kTitleNotConfigured, 0);
     showMessageRow(kMsgNotConfigured, 2, SDK_DISP_CENTER, kNoticeMs);
-    return -1;
+    return POS_NOT_CONFIGURED;
   }
 
   if (level == 0 || level > 1) {
     int r = checkLastTransactionStatus(1);
-    bool passes = r == 0 || r >= 80 || r == 2 || r == 9 || r == 25 || r == 34;
-    if (!passes) {
+    if (!admitsCustomer(r)) {
       TRACE("isPOSstateOK: recovery[%d] blocks the customer menu", r);
       showTitle(kTitleSettlement, 0);
       showMessageRow(kMsgExchangeDue, 2, SDK_DISP_CENTER, kNoticeMs);
-      return -2;
+      return POS_EXCHANGE_DUE;
     }
   }
 
-  if ((level == 0 || level > 2) && isPrinterOk() != 0) return -3;
+  if ((level == 0 || level > 2) && isPrinterOk() != 0) return POS_PRINTER_NOT_READY;
 
   if ((level == 0 || level > 3) && sdkSysIsExPower() != 1) {
     int battery = sdkSysGetBatteryStateAndControl();
-    if (battery == -1 || battery == -2) {
+    if (battery == kBatteryLow || battery == kBatteryFailing) {
       showTitle(kTitleBattery, 0);
       showMessageRow(kMsgBatteryLow, 2, SDK_DISP_CENTER, kNoticeMs);
-      return -4;
+      return POS_BATTERY_LOW;
     }
   }
   return 0;

@@ -28,6 +28,9 @@ constexpr Row kRows[] = {
     {Countdown::CutAtCommit, "CutAtCommit"},
     {Countdown::CutAtSend, "CutAtSend"},
     {Countdown::CutAfterReceive, "CutAfterReceive"},
+    {Countdown::FailDbWrite, "FailDbWrite"},
+    {Countdown::FailIniWrite, "FailIniWrite"},
+    {Countdown::StorageFullAt, "StorageFullAt"},
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
@@ -53,6 +56,7 @@ std::mutex g_mutex;
 State g_states[kRowCount];
 bool g_read = false;
 FileStamp g_stamp;
+bool g_full = false;   // StorageFullAt fired: every write fails until the value changes
 
 FileStamp stampOf(const std::string& path) {
   FileStamp s;
@@ -91,22 +95,41 @@ void refreshLocked() {
     if (value == g_states[i].value) continue;
     g_states[i].value = value;
     g_states[i].remaining = countOf(value);
+    if (kRows[i].which == Countdown::StorageFullAt) g_full = false;
     SdkDebugTrace("SDK", "faults.cpp", "refresh", __LINE__, "fault %s=%s: %s", kRows[i].key, value.c_str(),
                   g_states[i].remaining > 0 ? "armed" : "off");
   }
 }
 
-}  // namespace
-
-bool reached(Countdown which) {
+// Counts one event; true when it is the one the countdown was armed for. Called with g_mutex held.
+bool reachedLocked(Countdown which) {
   int i = indexOf(which);
   if (i < 0) return false;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  refreshLocked();
   State& s = g_states[i];
   ++s.counted;
   if (s.remaining <= 0) return false;
   return --s.remaining == 0;
+}
+
+}  // namespace
+
+bool reached(Countdown which) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  refreshLocked();
+  return reachedLocked(which);
+}
+
+bool writeRefused(Storage kind) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  refreshLocked();
+  bool once;
+  if (kind == Storage::Database) {
+    if (reachedLocked(Countdown::StorageFullAt)) g_full = true;
+    once = reachedLocked(Countdown::FailDbWrite);
+  } else {
+    once = reachedLocked(Countdown::FailIniWrite);
+  }
+  return once || g_full;
 }
 
 void arm(Countdown which, int n) {
@@ -115,6 +138,7 @@ void arm(Countdown which, int n) {
   std::lock_guard<std::mutex> lock(g_mutex);
   refreshLocked();   // so that the device.ini read of the next event does not override this
   g_states[i].remaining = n > 0 ? n : 0;
+  if (which == Countdown::StorageFullAt) g_full = false;
 }
 
 long counted(Countdown which) {

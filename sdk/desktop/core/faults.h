@@ -1,6 +1,9 @@
 // Faults of the emulated device that fire at the Nth event of their kind (a countdown): a power
 // cut at the Nth durable database commit, at the Nth send on the host link before its bytes leave,
-// or right after the Nth frame received on the host link before the application sees it. Each is a device.ini value under [FAULTS], so a person, a scenario (the control socket's
+// or right after the Nth frame received on the host link before the application sees it; and a
+// storage that refuses a write without a power cut (the Nth database write, the Nth settings-file
+// write, or every write from the Nth database write on, as a full disk does). Each is a device.ini
+// value under [FAULTS], so a person, a scenario (the control socket's
 // `device FAULTS.CutAtCommit 5`) or a test can switch it; a test may also arm one directly.
 //
 // A countdown is read at the first event of any kind and again whenever device.ini has changed
@@ -16,7 +19,18 @@ enum class Countdown {
   CutAtCommit,        // the power goes at the Nth durable commit of the record database
   CutAtSend,          // the power goes at the Nth link send, before any of its bytes leave
   CutAfterReceive,    // the power goes once the Nth answer frame has arrived, before it is handed on
+  FailDbWrite,        // the Nth row write of the record database fails (once)
+  FailIniWrite,       // the Nth save of a settings file fails (once)
+  StorageFullAt,      // from the Nth row write of the record database on, every database and
+                      // settings-file write fails, until the value changes
 };
+
+// What a storage write asks before it touches the file.
+enum class Storage { Database, Settings };
+
+// Counts one write of the kind; true when the storage refuses it (a one-shot countdown fired, or
+// the storage is full).
+bool writeRefused(Storage kind);
 
 // Counts one event of the kind; true when it is the one the countdown was armed for (the
 // countdown is then off until armed again).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/faults.h"
 #include "db/connection.h"
 #include "db/definition.h"
 
@@ -91,6 +92,11 @@ int loadAtPosition(Connection& c, const char* tableName, const Filter& filter, i
 
 // Runs a prepared write and reports how many rows it changed, or -1 when it failed.
 int runWrite(Connection& c, Statement& stmt, const char* operation) {
+  // A storage fault refuses the write as a full or failing disk does: nothing of it is stored.
+  if (faults::writeRefused(faults::Storage::Database)) {
+    SdkDebugTrace("DB", "records.cpp", operation, __LINE__, "fault: database write refused (%s)", operation);
+    return -1;
+  }
   noteWrite(c);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     traceError(c, operation);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/faults.h"
 #include "core/terminal.h"
 #include "ini/ini_file.h"
 
@@ -57,6 +58,10 @@ int sdkIniSave(SdkIni* handle, const char* path) {
   if (!handle || !valid(path)) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
   if (host.empty()) return SDK_PARA_ERR;
+  if (termsdk::faults::writeRefused(termsdk::faults::Storage::Settings)) {
+    SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "fault: save of %s refused", path);
+    return SDK_ERR;
+  }
   if (!handle->ini.saveAtomically(host)) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "cannot save %s", path);
     return SDK_ERR;

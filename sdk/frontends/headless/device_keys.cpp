@@ -25,6 +25,11 @@ const DeviceKey kDeviceKeys[] = {
     {"cut-at-send", "FAULTS", "CutAtSend", 0, 999999, "power cut at the Nth link send, before it leaves, 0 none"},
     {"cut-after-receive", "FAULTS", "CutAfterReceive", 0, 999999,
      "power cut right after the Nth link answer arrives, 0 none"},
+    // Storage faults (core/faults.h): a write refused, no power cut.
+    {"fail-db-write", "FAULTS", "FailDbWrite", 0, 999999, "the Nth database write fails, 0 none"},
+    {"fail-ini-write", "FAULTS", "FailIniWrite", 0, 999999, "the Nth settings-file write fails, 0 none"},
+    {"storage-full-at", "FAULTS", "StorageFullAt", 0, 999999,
+     "every database and settings-file write fails from the Nth database write on, 0 none"},
 };
 
 }  // namespace

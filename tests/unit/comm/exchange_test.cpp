@@ -87,7 +87,7 @@ TEST_F(LinkTest, AnswersThatAreNoAnswerFailWithNothingReceived) {
     });
     gprsTo(host);
     Exchange e = exchange();
-    EXPECT_EQ(e.result, LINK_NOTHING_RECEIVED) << c.name;
+    EXPECT_EQ(e.result, RESULT_NOTHING_RECEIVED) << c.name;
     EXPECT_EQ(e.length, 0) << c.name;
     EXPECT_TRUE(e.guardIntact) << c.name << ": written past the answer buffer";
     remoteDisconnectX();
@@ -142,7 +142,7 @@ TEST_F(ExchangeStatus, NoAnswerLeavesTheRequestAwaitingItsAnswer) {
   });
   gprsTo(host);
   Exchange e = exchange(1, 0);
-  EXPECT_EQ(e.result, LINK_NOTHING_RECEIVED);
+  EXPECT_EQ(e.result, RESULT_NOTHING_RECEIVED);
   EXPECT_EQ(currentTransaction.Status, TS_REQUEST_RECIEVE);
   EXPECT_EQ(storedStatus(), TS_REQUEST_RECIEVE);
 }
@@ -152,7 +152,7 @@ TEST_F(ExchangeStatus, RefusedSendFailsBeforeTheAnswerStep) {
   gprsTo(host);
   termsdk::setDeviceValue("LINK", "SendFails", "1");
   Exchange e = exchange(1, 0);
-  EXPECT_EQ(e.result, LINK_SEND_FAILED);
+  EXPECT_EQ(e.result, RESULT_SEND_FAILED);
   EXPECT_EQ(currentTransaction.Status, TS_REQUEST_SEND);
   EXPECT_EQ(storedStatus(), TS_REQUEST_SEND);
 }
@@ -170,11 +170,11 @@ TEST_F(LinkTest, LinkFaultsOfTheDevice) {
     const char* value;
     int result;
   } cases[] = {
-      {"LINK", "ConnectRefused", "1", LINK_NO_CONNECTION},
-      {"GPRS", "Coverage", "0", LINK_NO_CONNECTION},
-      {"SIM", "Present", "0", LINK_NO_CONNECTION},
-      {"LINK", "SendFails", "1", LINK_SEND_FAILED},
-      {"LINK", "AnswerCutAfter", "10", LINK_NOTHING_RECEIVED},
+      {"LINK", "ConnectRefused", "1", RESULT_NO_LINK},
+      {"GPRS", "Coverage", "0", RESULT_NO_LINK},
+      {"SIM", "Present", "0", RESULT_NO_LINK},
+      {"LINK", "SendFails", "1", RESULT_SEND_FAILED},
+      {"LINK", "AnswerCutAfter", "10", RESULT_NOTHING_RECEIVED},
       {"LINK", "AnswerCutAfter", "16", 1},   // the whole frame is 16 bytes
   };
   for (const auto& c : cases) {

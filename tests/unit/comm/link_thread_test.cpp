@@ -83,7 +83,7 @@ TEST_F(LinkTest, SimRefusalStopsTheThreadBeforeTheLink) {
   ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
   void* result = nullptr;
   ASSERT_EQ(pthread_join(thread, &result), 0);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(result), LINK_SIM_REFUSED);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(result), RESULT_SIM_REFUSED);
   EXPECT_EQ(connectionStatus, CONNECTION_NONE);
   EXPECT_EQ(host.accepted(), 0);
 }

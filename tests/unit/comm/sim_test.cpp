@@ -42,8 +42,8 @@ TEST_F(LinkTest, SimCheck) {
     // Every connect asks first and is refused without touching the link state.
     connectionStatus = CONNECTION_FAILED;
     if (c.expected != 0) {
-      EXPECT_EQ(remoteConnectX(), LINK_SIM_REFUSED) << c.name;
-      EXPECT_EQ(remoteConnectXSmax(70, 204), LINK_SIM_REFUSED) << c.name;
+      EXPECT_EQ(remoteConnectX(), RESULT_SIM_REFUSED) << c.name;
+      EXPECT_EQ(remoteConnectXSmax(70, 204), RESULT_SIM_REFUSED) << c.name;
       EXPECT_EQ(connectionStatus, CONNECTION_FAILED) << c.name;
     }
   }
@@ -109,7 +109,7 @@ TEST_F(LinkTest, RegistrationBindsTheSimInserted) {
   // Another card: no link.
   termsdk::setDeviceValue("SIM", "Swapped", "1");
   currentSimCardId[0] = '\0';
-  EXPECT_EQ(remoteConnectX(), LINK_SIM_REFUSED);
+  EXPECT_EQ(remoteConnectX(), RESULT_SIM_REFUSED);
   termsdk::setDeviceValue("SIM", "Swapped", "0");
 
   // An operator not in the table: nothing is stored but the operator.

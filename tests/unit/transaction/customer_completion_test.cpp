@@ -33,25 +33,25 @@ const Case kCases[] = {
     {"declined", {"", ""}, "100051", TT_PURCHASE, RECEIPT_PURCHASE, 51, TS_REQUEST_FAILED_FINALIZED, 0,
      "consistent open=0 confirmed=0 reversed=0", 0,
      TS_REQUEST_FAILED_FINALIZED, "consistent open=0 confirmed=0 reversed=0"},
-    {"no response code, reversal taken", {"", ""}, "100805", TT_PURCHASE, RECEIPT_PURCHASE, DRIVER_NO_RESPONSE_CODE,
+    {"no response code, reversal taken", {"", ""}, "100805", TT_PURCHASE, RECEIPT_PURCHASE, RESULT_NO_RESPONSE_CODE,
      TS_REQUEST_REVERSE_FINALIZED, 0, "consistent open=0 confirmed=0 reversed=1", 1,
      TS_REQUEST_REVERSE_FINALIZED, "consistent open=0 confirmed=0 reversed=1"},
     // The completion used to close this row at 110 with the money still held and no reversal due.
     {"no response code, reversal refused",
      {"fault busy mti=0400 action=retry code=91 times=9", ""},
-     "100805", TT_PURCHASE, RECEIPT_PURCHASE, DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 2,
+     "100805", TT_PURCHASE, RECEIPT_PURCHASE, RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 2,
      "consistent open=1 confirmed=0 reversed=0", 1,
      TS_REQUEST_REVERSE_FINALIZED, "consistent open=0 confirmed=0 reversed=1"},
     // The host carried the reversal out but its answer was lost: the terminal still owes it (a
     // second one changes nothing at the host).
     {"no response code, reversal not answered",
      {"fault mute mti=0400 action=noanswer", ""},
-     "100805", TT_PURCHASE, RECEIPT_PURCHASE, DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 2,
+     "100805", TT_PURCHASE, RECEIPT_PURCHASE, RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 2,
      "consistent open=0 confirmed=0 reversed=1", 1,
      TS_REQUEST_REVERSE_FINALIZED, "consistent open=0 confirmed=0 reversed=1"},
     // A top-up is never reversed: its row waits at 40 for recovery to close it.
     {"top-up without response code", {"fault no39 amount=20000 mti=0200 action=no39", ""}, "20000", TT_TOPUP,
-     RECEIPT_TOPUP, DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 0,
+     RECEIPT_TOPUP, RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_PRINT_72H, 0,
      "consistent open=1 confirmed=0 reversed=0", 0,
      TS_REQUEST_REVERSE_FINALIZED, "consistent open=1 confirmed=0 reversed=0"},
 };

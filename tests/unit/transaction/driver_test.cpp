@@ -82,7 +82,7 @@ const Case kCases[] = {
      "consistent open=0 confirmed=0 reversed=0", 0, true},
     {"no answer", "fault lost amount_suffix=701 mti=0200 action=noanswer", "100701", TT_PURCHASE, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true},
-    {"answer without field 39", "", "100805", TT_PURCHASE, DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1,
+    {"answer without field 39", "", "100805", TT_PURCHASE, RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1,
      "consistent open=0 confirmed=0 reversed=1", 1, true},
     {"top-up without answer", "fault lost amount=20000 mti=0200 action=noanswer", "20000", TT_TOPUP, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=1 confirmed=0 reversed=0", 0, false},
@@ -134,7 +134,7 @@ TEST_F(Driver, NothingLeavesWithoutItsRow) {
   // The PIN block cannot be made for a card number of 12 digits: no row, nothing sent.
   ASSERT_EQ(linkUp(), 1);
   card("120000", "603799123456");
-  EXPECT_EQ(doTransaction(TT_PURCHASE), DRIVER_PIN_FAILED);
+  EXPECT_EQ(doTransaction(TT_PURCHASE), RESULT_PIN_FAILED);
   EXPECT_EQ(getTransactionCount(), rows);
 
   // The link never comes up (nothing listens on the port): no row, nothing sent.
@@ -145,7 +145,7 @@ TEST_F(Driver, NothingLeavesWithoutItsRow) {
   pointLinkAt(deadPort);
   EXPECT_NE(linkUp(), 1);
   card("120000");
-  EXPECT_EQ(doTransaction(TT_PURCHASE), DRIVER_NO_LINK);
+  EXPECT_EQ(doTransaction(TT_PURCHASE), RESULT_NO_LINK);
   EXPECT_EQ(getTransactionCount(), rows);
   EXPECT_EQ(ticketCount(), tickets);
   EXPECT_EQ(sim.log().find("mti=0200"), std::string::npos);

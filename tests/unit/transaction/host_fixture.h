@@ -124,7 +124,7 @@ class HostFixture : public ::testing::Test {
   }
   // What a service does after the driver: receipts, then the advice or the final status.
   int completeService(int result, int receiptKind) {
-    if (result <= DRIVER_NO_LINK) return result;
+    if (result <= RESULT_NO_LINK) return result;
     managePrintReceit(currentTransaction, receiptKind);
     if (result != 0) {
       if (currentTransaction.Status == TS_REQUEST_FAILED_PRINT) updateTransactionStatus(TS_REQUEST_FAILED_PRINT, 1, result);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "calendar/calendar.h"
+#include "core/faults.h"
 #include "host_fixture.h"
 #include "transaction/recovery.h"
 
@@ -56,6 +59,15 @@ class Recovery : public hosttest::HostFixture {
     currentTransaction.Status = status;
     ASSERT_EQ(insertTransaction(), SDK_DB_OK);
     std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  }
+
+  // The clock back to the host's time after a test moved it.
+  void restoreClock() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm;
+    localtime_r(&t, &tm);
+    const int now[6] = {tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    ASSERT_EQ(setRtcDateTime(now), SDK_OK);
   }
 
   int exchangesOf(const char* mti) { return countOf(sim.log(), std::string(" mti=") + mti + " stan="); }
@@ -114,6 +126,42 @@ TEST_F(Recovery, RowsFinishedWithoutTheHost) {
   EXPECT_EQ(sim.log().find(" mti=0220 "), std::string::npos) << sim.log();
 }
 
+// With the storage full during a run, recovery used to send the advice of an approval whose
+// "printed" step was never stored, and to report a reversal as done (letting the next customer in
+// over the row still owing it) when its final step was not stored.
+TEST_F(Recovery, AStepNotStoredEndsTheRunAndKeepsTheRowDue) {
+  struct Case {
+    const char* name;
+    int status;                 // where the purchase's row was left
+    const char* followUpMti;    // what the healthy run sends
+    int exchangesWhileFull;     // of that MTI, with the storage full
+    int settled;
+  } cases[] = {
+      {"approved, never printed", TS_REQUEST_SUCCEED, "0220", 0, TS_REQUEST_SUCCEED_FINALIZED},
+      {"reversal owed", TS_REQUEST_REVERSE_PRINT_72H, "0400", 1, TS_REQUEST_REVERSE_FINALIZED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    approvedPurchase("140000");
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    currentTransaction.Status = c.status;
+    if (c.status == TS_REQUEST_REVERSE_PRINT_72H) setField(currentTransaction.ResponseCode, "");
+    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+    const int before = exchangesOf(c.followUpMti);
+
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 1);
+    EXPECT_EQ(checkLastTransactionStatus(1), RESULT_NOT_STORED);
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 0);
+    EXPECT_EQ(storedStatus(), c.status);
+    EXPECT_EQ(exchangesOf(c.followUpMti), before + c.exchangesWhileFull) << sim.log();
+
+    EXPECT_EQ(checkLastTransactionStatus(1), 0);
+    EXPECT_EQ(storedStatus(), c.settled);
+    EXPECT_EQ(exchangesOf(c.followUpMti), before + c.exchangesWhileFull + 1) << sim.log();
+  }
+  expectLedger("consistent open=0 confirmed=1 reversed=1");
+}
+
 TEST_F(Recovery, NothingToDoChangesNothingAndKeepsTheSwipedCard) {
   struct Case {
     const char* name;
@@ -169,26 +217,53 @@ TEST_F(Recovery, AnAdviceWithoutALinkStaysDueAndBlocksTheCustomer) {
   expectLedger("consistent open=0 confirmed=1 reversed=0");
 }
 
-TEST_F(Recovery, TheLightCheckDropsAnUnfinishedRowOfAnEarlierMonth) {
-  storedRow(PROCESS_CODE_PURCHASE, TS_REQUEST_RECIEVE);
-  ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
-  setField(currentTransaction.DateTime, "20240115103000");   // long before the clock's month
-  ASSERT_EQ(updateTransaction(), SDK_DB_OK);
-  int count = getTransactionCount();
-  EXPECT_EQ(checkLastTransactionStatusLight(), 0);
-  EXPECT_EQ(getTransactionCount(), count - 1);
+// The light check used to delete every unfinished row of an earlier month, so a reversal owed at
+// 23:59 on a month's last day was gone at 00:01 and the card stayed charged. Only a row that
+// never left may go; a row owing a reversal or an advice stays until recovery settles it.
+TEST_F(Recovery, TheLightCheckKeepsWhatIsOwedAcrossAMonthsEnd) {
+  struct Case {
+    const char* why;
+    int status;
+    int result;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"reversal owed", TS_REQUEST_REVERSE_PRINT_72H, 1, true},
+      {"cut while waiting for the answer", TS_REQUEST_RECIEVE, 1, true},
+      {"advice owed", TS_REQUEST_SUCCEED_PRINT, 1, true},
+      {"never left", TS_BUILD_REQUEST, 0, false},
+  };
+  const int lastMinute[6] = {26, 3, 31, 23, 59, 0};
+  const int nextMonth[6] = {26, 4, 1, 0, 1, 0};
+  for (const Case& c : cases) {
+    ASSERT_EQ(setRtcDateTime(lastMinute), SDK_OK);
+    storedRow(PROCESS_CODE_PURCHASE, c.status);
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    setField(currentTransaction.DateTime, "20260331235900");
+    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+    const int id = currentTransaction.ID;
+    const int count = getTransactionCount();
+    ASSERT_EQ(setRtcDateTime(nextMonth), SDK_OK);
+    EXPECT_EQ(checkLastTransactionStatusLight(), c.result) << c.why;
+    EXPECT_EQ(getTransactionCount(), c.kept ? count : count - 1) << c.why;
+    if (c.kept) {
+      ASSERT_EQ(deleteTransactionById(id), SDK_DB_OK);
+    }
+  }
 
-  storedRow(PROCESS_CODE_PURCHASE, TS_REQUEST_RECIEVE);
-  ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
-  unsigned char now[6];
-  sdkGetRtc(now);
-  char dateTime[16];
-  std::snprintf(dateTime, sizeof dateTime, "20%02x%02x%02x%02x%02x%02x", now[0], now[1], now[2], now[3],
-                now[4], now[5]);
-  setField(currentTransaction.DateTime, dateTime);
+  // The owed reversal is still sent once the check has kept it.
+  ASSERT_EQ(setRtcDateTime(lastMinute), SDK_OK);
+  approvedPurchase("130000");
+  ASSERT_EQ(getLastTransaction(), SDK_DB_OK);   // as a purchase left without its answer leaves it
+  currentTransaction.Status = TS_REQUEST_REVERSE_PRINT_72H;
+  setField(currentTransaction.ResponseCode, "");
   ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+  ASSERT_EQ(setRtcDateTime(nextMonth), SDK_OK);
   EXPECT_EQ(checkLastTransactionStatusLight(), 1);
-  EXPECT_EQ(getTransactionCount(), count);
+  EXPECT_EQ(checkLastTransactionStatus(1), 0);
+  EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_FINALIZED);
+  expectLedger("consistent open=0 confirmed=0 reversed=1");
+  restoreClock();
 }
 
 }  // namespace
