@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "trace/trace.h"
 
@@ -79,6 +80,7 @@ int loadDb(int newDb) {
 }
 
 int insertTransaction() {
+  CardMaskedWhileStored atRest(currentTransaction);
   int result = sdkDbInsertRecord(&transactionTableDef);
   if (result == SDK_DB_OK) {
     // Read the row back: its ID is the key the database gave it.
@@ -90,6 +92,7 @@ int insertTransaction() {
 }
 
 int updateTransaction() {
+  CardMaskedWhileStored atRest(currentTransaction);
   int result = sdkDbUpdateRecord(&transactionTableDef);
   TRACE("sdkDbUpdateRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
   return result;
