@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "storage/database.h"
+#include "trace/trace.h"
+
 namespace {
 
 constexpr size_t kShownFirst = 6;
@@ -32,6 +35,26 @@ void maskCardNumber(const char* pan, char* out, size_t outSize) {
     out[i] = shown ? pan[i] : kHidden;
   }
   out[n] = '\0';
+}
+
+int maskFinishedRows() {
+  const TransactionRecord inWork = currentTransaction;
+  const int count = getTransactionCount();
+  int masked = count < 0 ? -1 : 0;
+  for (int i = 0; i < count && masked >= 0; ++i) {
+    if (sdkDbGetRecordByIndex(TRANSACTION_TABLE, i, &transactionTableDef) != SDK_DB_OK) {
+      masked = -1;
+      break;
+    }
+    if (!transactionIsFinal(currentTransaction.Status)) continue;
+    char shown[sizeof currentTransaction.PAN] = {0};
+    maskCardNumber(currentTransaction.PAN, shown, sizeof shown);
+    if (std::strncmp(shown, currentTransaction.PAN, sizeof shown) == 0) continue;
+    masked = updateTransaction() == SDK_DB_OK ? masked + 1 : -1;
+  }
+  currentTransaction = inWork;
+  if (masked != 0) TRACE("maskFinishedRows[%d]", masked);
+  return masked;
 }
 
 CardMaskedWhileStored::CardMaskedWhileStored(TransactionRecord& record) : record_(record) {

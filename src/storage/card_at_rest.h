@@ -17,6 +17,10 @@ bool transactionIsFinal(int status);
 // number too short to keep both ends is hidden whole.
 void maskCardNumber(const char* pan, char* out, size_t outSize);
 
+// Masks the card number of every finished row still holding it whole (rows stored by an earlier
+// release). The number of rows masked, or -1 when the rows cannot be read or written.
+int maskFinishedRows();
+
 // For the life of the guard the record holds its card number as a finished row stores it; the
 // whole number is put back afterwards (the card may still serve the customer in front of the
 // terminal). Does nothing for a row that is not final. Track 2 is never stored.

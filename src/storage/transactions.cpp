@@ -76,6 +76,7 @@ int loadDb(int newDb) {
     TRACE("sdkDbUpdateTable[%s][%d]\r\n", TRANSACTION_TABLE, updated);
   }
   sdkDbUpdateVersion(DB_SCHEMA_VERSION);
+  maskFinishedRows();
   return created;
 }
 

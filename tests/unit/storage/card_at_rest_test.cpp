@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db_fixture.h"
 #include "storage/card_at_rest.h"
@@ -66,6 +67,26 @@ TEST_F(CardAtRest, FinishedRowsHoldTheNumberMaskedRowsStillDueHoldItWhole) {
   EXPECT_EQ(storedPan(id), kMasked);
   ASSERT_EQ(updateTransaction(), SDK_DB_OK);
   EXPECT_EQ(storedPan(id), kMasked);
+}
+
+// Rows an earlier release finished with the whole number are masked when the database opens.
+TEST_F(CardAtRest, RowsFinishedBeforeAreMaskedAtOpen) {
+  const struct {
+    int status;
+    const char* stored;
+  } cases[] = {{TS_REQUEST_SUCCEED_FINALIZED, kMasked}, {TS_REQUEST_SUCCEED_PRINT, kCard}};
+  std::vector<int32_t> ids;
+  for (const auto& c : cases) {
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    setField(currentTransaction.PAN, kCard);
+    currentTransaction.Status = c.status;
+    ASSERT_EQ(sdkDbInsertRecord(&transactionTableDef), SDK_DB_OK);   // as the earlier release wrote it
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    ids.push_back(currentTransaction.ID);
+  }
+  ASSERT_EQ(storedPan(ids[0]), kCard);
+  ASSERT_EQ(loadDb(0), SDK_DB_OK);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(storedPan(ids[i]), cases[i].stored) << cases[i].status;
 }
 
 TEST(MaskCardNumber, FirstSixAndLastFourInTheSameWidth) {
