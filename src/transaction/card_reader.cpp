@@ -16,7 +16,18 @@ constexpr size_t kTrack2MaxLength = 37;
 constexpr char kTrack2Separators[] = {'=', 'D'};
 // Bounds the flush should the reader keep answering.
 constexpr int kMaxStaleSwipes = 64;
+
+// The card number runs up to the first character that is not a digit, which must be a separator
+// of track 2: a track without one, or with another character there, is no track 2.
+bool hasTrack2Separator(const char* track2, size_t length) {
+  size_t at = 0;
+  while (at < length && track2[at] >= '0' && track2[at] <= '9') ++at;
+  if (at == length) return false;
+  for (char separator : kTrack2Separators)
+    if (track2[at] == separator) return true;
+  return false;
 }
+}  // namespace
 
 int openMagnetCard() {
   int r = sdkIccOpenMag();
@@ -62,17 +73,6 @@ int startsWith(const char* prefix, const char* text) {
   size_t n = std::strlen(prefix);
   if (std::strlen(text) < n) return -1000;
   return std::memcmp(prefix, text, n);
-}
-
-// The card number runs up to the first character that is not a digit, which must be a separator
-// of track 2: a track without one, or with another character there, is no track 2.
-static bool hasTrack2Separator(const char* track2, size_t length) {
-  size_t at = 0;
-  while (at < length && track2[at] >= '0' && track2[at] <= '9') ++at;
-  if (at == length) return false;
-  for (char separator : kTrack2Separators)
-    if (track2[at] == separator) return true;
-  return false;
 }
 
 int readMagnetCard(char* out) {
