@@ -90,6 +90,14 @@ int getOperatorType() {
   return getOperatorType(currentSimCardId, imsi, name, setting.Operator);
 }
 
+int readCurrentSimCardId(int timeoutMs) {
+  currentSimCardId[0] = '\0';
+  int r = sdkCommGetSimID(currentSimCardId, timeoutMs);
+  if (r <= 0) currentSimCardId[0] = '\0';
+  countIdentifier();
+  return r;
+}
+
 int checkSimCardRegistration() {
   if (setting.HostConnectionType != LINK_GPRS || setting.SupportSimCardRegister != 1) {
     TRACE("checkSimCardRegistration: not asked (link[%d] register[%d]) SimCardId[%s] currentSimCardId[%s]",
@@ -102,8 +110,7 @@ int checkSimCardRegistration() {
     return SIM_NOT_REGISTERED;
   }
   if (currentSimCardId[0] == '\0') {
-    sdkCommGetSimID(currentSimCardId, kCheckReadWaitMs);
-    countIdentifier();
+    readCurrentSimCardId(kCheckReadWaitMs);
     if (currentSimCardId[0] == '\0') {
       TRACE("checkSimCardRegistration: no SIM identifier SimCardId[%s] currentSimCardId[%s]", setting.SimCardId,
             currentSimCardId);
@@ -132,15 +139,27 @@ int supportMenuRegisterSimCard() {
   showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
   int result = gprsSetup();
   if (result == 1) {
+    // A failure keeps the binding there was: it is only replaced by a card that was read.
+    char registered[sizeof setting.SimCardId];
+    std::memcpy(registered, setting.SimCardId, sizeof registered);
     currentSimCardId[0] = '\0';
     setting.SimCardId[0] = '\0';
     char imsi[SIM_IMSI_SIZE], name[SIM_OPERATOR_NAME_SIZE];
     result = getOperatorType(currentSimCardId, imsi, name, setting.Operator);
     addIniKeyValue(FILE_SETTING, "GPRS", "Operator", setting.Operator);
+    // An operator read from the IMSI is no identifier: binding an empty one refuses every connect.
+    if (result > 0 && currentSimCardId[0] == '\0') {
+      TRACE("supportMenuRegisterSimCard: IMSI read[%d] but no SIM identifier", result);
+      result = SIM_NO_IDENTIFIER;
+    }
     if (result > 0) {
       countIdentifier();
       std::snprintf(setting.SimCardId, sizeof setting.SimCardId, "%.*s", currentSimCardIdLen, currentSimCardId);
-      addIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", setting.SimCardId);
+      int bound = addIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", setting.SimCardId);
+      if (bound < 0) result = bound;
+    }
+    if (result <= 0) std::memcpy(setting.SimCardId, registered, sizeof registered);
+    if (result > 0) {
       int written = addIniKeyValue(FILE_SETTING, "MISC", "HostConnectionType", "0");
       setting.HostConnectionType = LINK_GPRS;
       addIniKeyValue(FILE_MNGINIT, "COMMUNICATE", "mode", "0");

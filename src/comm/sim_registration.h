@@ -25,6 +25,9 @@ extern int currentSimCardIdLen;
 int getOperatorType(char* simId, char* imsi, char* operatorName, char* apnName);
 // The same into currentSimCardId and setting.Operator.
 int getOperatorType();
+// Reads the identifier of the SIM inserted now into currentSimCardId (empty when none answers)
+// and counts it. The SDK's result.
+int readCurrentSimCardId(int timeoutMs);
 // 0 when the link may be used with the SIM inserted; SIM_NOT_REGISTERED, SIM_NO_IDENTIFIER or
 // SIM_OTHER_CARD otherwise.
 int checkSimCardRegistration();

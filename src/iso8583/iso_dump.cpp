@@ -1,8 +1,8 @@
 // The dump of a message for the debug trace, and the one rule for showing a value to people that
 // the dump and paytool share. The trace must never carry card data or secrets in clear: each value
 // is shown as its table row says (card number and track 2 masked, the PIN block and the key field
-// hidden, the cryptograms among tagged elements hidden); every other value is written as it is
-// (binary values too, up to their first NUL).
+// hidden, the cryptograms among tagged elements hidden); a binary value (the MAC) as hex, since its
+// raw bytes would cut or garble the line; every other value as it is.
 #include <cstdio>
 #include <cstring>
 
@@ -85,6 +85,29 @@ void putTagged(Text& out, const char* value, std::size_t n) {
   if (at < n) out.put("****");
 }
 
+bool isHexText(const char* value, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = value[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A binary value as hex: a request holds it as hex text already (twice the field's bytes), an
+// unpacked answer as the raw bytes.
+void putBinary(Text& out, const IsoFieldDef& row, const char* value, std::size_t n) {
+  if (n == 2u * row.length && isHexText(value, n)) {
+    out.put(value, n);
+    return;
+  }
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(value[i]);
+    const char pair[2] = {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+    out.put(pair, 2);
+  }
+}
+
 void putValue(Text& out, IsoShown shown, const char* value, std::size_t n) {
   switch (shown) {
     case IsoShown::Clear: out.put(value, n); break;
@@ -122,7 +145,11 @@ int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t t
     std::snprintf(line, sizeof(line), "[%03d] [%02u] ", index, slot.length);
     out.put(line);
     const char* value = reinterpret_cast<const char*>(slot.value);
-    putValue(out, defs->rows[index].shown, value, strnlen(value, slot.length));
+    const IsoFieldDef& row = defs->rows[index];
+    if (row.shown == IsoShown::Clear && isoFormatClass(row.format) == IsoClass::Binary)
+      putBinary(out, row, value, slot.length);
+    else
+      putValue(out, row.shown, value, strnlen(value, slot.length));
     out.put(LINE_END);
   }
   std::snprintf(line, sizeof(line), "------------------------------------------------%s%s",

@@ -12,9 +12,11 @@
 #include "menus/menu_entries.h"
 #include "menus/support_menu.h"
 #include "security/pinpad.h"
+#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
+#include "transaction/recovery.h"
 #include "ui/dialogs.h"
 #include "ui/screen.h"
 
@@ -36,6 +38,8 @@ constexpr int kConfiguredMessage = 19;
 constexpr int kDoneMessage = 61;
 constexpr int kFailedMessage = 62;
 constexpr int kCancelledMessage = 60;
+constexpr int kStillOwedMessage = 91;
+constexpr int kResetRefused = -2;
 constexpr int kInputRow = 4;
 constexpr int kShortMs = 1000;
 constexpr int kNoticeMs = 3000;
@@ -61,6 +65,23 @@ bool gprsLinkComesUp() {
   remoteDisconnectX();
   TRACE("GPRS link: gprsSetup[%d] link[%d]", setup, link);
   return link == 1;
+}
+
+// The reset deletes every row: one that still owes the host an advice or a reversal is settled
+// first, and while it cannot be the reset is refused (the money would be lost with the row).
+bool settledBeforeReset() {
+  if (setting.IncompleteTransaction != 0) {
+    int recovery = checkLastTransactionStatus(1);
+    TRACE("factory reset: recovery with sending [%d]", recovery);
+  }
+  if (setting.IncompleteTransaction != 0) return false;
+  const int count = getTransactionCount();
+  if (count < 0) return false;
+  if (count == 0) return true;
+  if (getLastTransaction() != SDK_DB_OK) return false;
+  const bool owed = transactionMayStillSend(currentTransaction.Status);
+  std::memset(&currentTransaction, 0, sizeof currentTransaction);
+  return !owed;
 }
 
 }  // namespace
@@ -141,6 +162,11 @@ int supportTELMdefualtConfiguration() {
     return -1;
   }
   menuNotice(kWaitMessage, 0);
+  if (!settledBeforeReset()) {
+    TRACE("supportTELMdefualtConfiguration: a transaction is still owed; nothing reset");
+    menuNotice(kStillOwedMessage, kNoticeMs);
+    return kResetRefused;
+  }
   replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "30716");
   replaceIniKeyValue(FILE_SETTING, "MISC", "SupervisorPass", "48263");
   writeSetting("MISC", "SupportUserLock", "0");
@@ -149,11 +175,13 @@ int supportTELMdefualtConfiguration() {
   char port[16] = {0};
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtIp", address, sizeof address);
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtPort", port, sizeof port);
-  writeSetting("GPRS", "NetAddress", address);
-  writeSetting("GPRS", "NetPort", port);
+  // The keys the GPRS link is set up from; the in-memory copies follow with the re-read below.
+  writeSetting("GPRS", "GprsIp", address);
+  writeSetting("GPRS", "GprsPort", port);
   int deleted = deleteAllTransactions();
   int keys = clearKeys(0);
   readSettingFile();
+  if (setting.HostConnectionType == LINK_GPRS) gprsSetup();
   TRACE("supportTELMdefualtConfiguration: transactions deleted[%d] keys cleared[%d]", deleted, keys);
   menuNotice(kDoneMessage, kNoticeMs);
   return 0;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kTransactionFailedMessage = 1;
+
 // The value of a digit text, leading zeros and anything after the digits ignored; 0 for no digits,
 // and the largest value for more digits than a 64-bit number holds.
 int64_t amountValue(const char* text) {
@@ -41,12 +43,17 @@ int printLabelledLine(int labelMessage, const char* value) {
                               printSpacing);
 }
 
+int printNoResponseCodeLine(int spacing) {
+  return sdkPrintStrJustified(printtext::ui(kTransactionFailedMessage).c_str(), "", titleFont, startAlignment(), 0,
+                              spacing);
+}
+
 int printResponseCodeLine(int code, int spacing) {
   if (code >= 100) return 0;
   char text[MESSAGE_TEXT_SIZE] = "";
   getRcMessage(code, text);
   std::string label = text;
-  if (printtext::blank(label)) label = printtext::ui(1);
+  if (printtext::blank(label)) label = printtext::ui(kTransactionFailedMessage);
   return sdkPrintStrJustified(label.c_str(), printtext::localized(printtext::amount(code)).c_str(), titleFont,
                               startAlignment(), 0, spacing);
 }

@@ -56,6 +56,8 @@ int printAmountLine(int labelMessage, const char* amountText, unsigned int font,
 int printLabelledLine(int labelMessage, const char* value);
 // Codes under 100: the response-code text and the code in titleFont; others print nothing.
 int printResponseCodeLine(int code, int spacing);
+// The failure line of a transaction that holds no usable response code.
+int printNoResponseCodeLine(int spacing);
 
 int printMerchantNameNphone(int spacing);
 // Separator, logo, merchant line (merchantSpacing), then the print itself: its result.

@@ -11,6 +11,7 @@
 #include "print/print.h"
 #include "print/print_text.h"
 #include "print/receipt_lines.h"
+#include "record/response_code.h"
 #include "record/transaction_record.h"
 #include "trace/trace.h"
 
@@ -90,9 +91,13 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   } else {
     printJustified(ui(79), "", bodyFont);
   }
-  const int responseCode = std::atoi(whole(t.ResponseCode).c_str());
-  if (responseCode != 0) printResponseCodeLine(responseCode, 1);
-  else printApprovedLines(t, layout, copy);
+  // Approved only with a code present and 0, as on the result screen; a code missing or not a
+  // number is a failure, never an approval.
+  const std::string code = whole(t.ResponseCode);
+  if (isApprovalCode(t.ResponseCode)) printApprovedLines(t, layout, copy);
+  else if (!code.empty() && code.find_first_not_of("0123456789") == std::string::npos)
+    printResponseCodeLine(std::atoi(code.c_str()), 1);
+  else printNoResponseCodeLine(1);
   receipt::printSerialLine();
   if (layout == Layout::Purchase && copy == PRINT_COPY_MERCHANT)
     sdkPrintStr(ui(207).c_str(), bodyFont, 0, 0, 10);

@@ -36,5 +36,6 @@
 #define POS_EXCHANGE_DUE (-2)                   // an advice or reversal is still owed and failed
 #define POS_PRINTER_NOT_READY (-3)              // no paper, or the printer does not answer
 #define POS_BATTERY_LOW (-4)                    // on battery, and the battery is low or failing
+#define POS_DATABASE_UNUSABLE (-5)              // nothing could be stored: the database cannot be used
 
 #endif

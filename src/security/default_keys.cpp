@@ -13,6 +13,9 @@
 namespace {
 constexpr int kSerialTail = 15;   // serial characters that take part in the derivation
 constexpr int kStartupPauseMs = 100;
+// A whole cipher block under the PIN key is never traced: three bytes tell keys apart, as a
+// check value does.
+constexpr int kCheckValueBytes = 3;
 }  // namespace
 
 int generateDefaultKeys(const char* serialNumber, unsigned char* keyA, unsigned char* keyB) {
@@ -48,7 +51,7 @@ int checkForceLogon() {
     TRACE("\r\n ********* checkForceLogon [%d] ********* \r\n", 1);
     return 1;
   }
-  TRACE_HEX("[checkForceLogon::DES]", out, sizeof out);
+  TRACE_HEX("[checkForceLogon::DES]", out, kCheckValueBytes);
   int differs = std::memcmp(out, security::kForceLogonExpected, sizeof out);
   TRACE("\r\n ********* checkForceLogon::memcmp [%d] ********* \r\n", differs);
   int force = differs == 0 ? 1 : 0;

@@ -23,6 +23,7 @@ constexpr int kSecondCancelledMessage = 101;
 constexpr int kDifferMessage = 102;
 constexpr int kCancelledMessage = 60;
 constexpr int kDoneMessage = 61;
+constexpr int kFailedMessage = 62;
 constexpr int kNoticeWaitMs = 1500;
 constexpr int kPasswordRow = 4;
 
@@ -71,10 +72,17 @@ int changePassword(const PasswordKind& kind) {
       } else {
         TRACE("Update %s Password ...\r\n", kind.name);
         result = replaceIniKeyValue(FILE_SETTING, "MISC", kind.key, first);
-        trimPassword(first);
-        std::snprintf(kind.field, kind.fieldSize, "%s", first);
-        clearRows();
-        showMessageRow(kDoneMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+        if (result > 0) {
+          trimPassword(first);
+          std::snprintf(kind.field, kind.fieldSize, "%s", first);
+          clearRows();
+          showMessageRow(kDoneMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+        } else {
+          // Not on file means not changed: the old password is the one a restart brings back.
+          if (result == 0) result = SDK_ERR;
+          TRACE("%s password not written [%d]; the old one stays", kind.name, result);
+          showFailure(kind, kFailedMessage);
+        }
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "trace/trace.h"
 
@@ -84,10 +85,12 @@ int loadDb(int newDb) {
     TRACE("sdkDbUpdateTable[%s][%d]\r\n", TRANSACTION_TABLE, updated);
   }
   sdkDbUpdateVersion(DB_SCHEMA_VERSION);
+  maskFinishedRows();
   return created;
 }
 
 int insertTransaction() {
+  CardMaskedWhileStored atRest(currentTransaction);
   int result = sdkDbInsertRecord(&transactionTableDef);
   if (result == SDK_DB_OK) {
     // Read the row back: its ID is the key the database gave it. Without that key every later
@@ -112,6 +115,7 @@ int insertTransaction() {
 }
 
 int updateTransaction() {
+  CardMaskedWhileStored atRest(currentTransaction);
   int result = sdkDbUpdateRecord(&transactionTableDef);
   TRACE("sdkDbUpdateRecord[%d]::%s\r\n", result, transactionText(currentTransaction).c_str());
   return result;

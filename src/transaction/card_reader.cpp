@@ -11,9 +11,23 @@ constexpr size_t kCardDigits = 16;
 // What a stripe's track 2 can hold between its sentinels. A longer text is no track 2 (the
 // record keeps 37 characters, so a cut would store a number the card does not carry).
 constexpr size_t kTrack2MaxLength = 37;
+// What may end a track's card number: a stripe encodes the separator as "=", some readers hand
+// it over as "D".
+constexpr char kTrack2Separators[] = {'=', 'D'};
 // Bounds the flush should the reader keep answering.
 constexpr int kMaxStaleSwipes = 64;
+
+// The card number runs up to the first character that is not a digit, which must be a separator
+// of track 2: a track without one, or with another character there, is no track 2.
+bool hasTrack2Separator(const char* track2, size_t length) {
+  size_t at = 0;
+  while (at < length && track2[at] >= '0' && track2[at] <= '9') ++at;
+  if (at == length) return false;
+  for (char separator : kTrack2Separators)
+    if (track2[at] == separator) return true;
+  return false;
 }
+}  // namespace
 
 int openMagnetCard() {
   int r = sdkIccOpenMag();
@@ -85,7 +99,7 @@ int readMagnetCard(char* out) {
     out[n] = '\0';
   };
   bool accepted = length > kCardDigits && length <= kTrack2MaxLength && checkLuhnAlgorithm(track2) &&
-                  track2[0] != '0';
+                  track2[0] != '0' && hasTrack2Separator(track2, length);
   if (accepted) {
     sdkSysBeep(0);
     copyOut();

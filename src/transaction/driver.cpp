@@ -28,7 +28,7 @@ constexpr int kWaitMessage = 204;
 constexpr int kNoLinkMessage = UI_MSG_CONNECTION_ERROR;
 // No message of the table says that the storage failed; the connection error is the one the
 // customer already reads as "this transaction did not go through".
-constexpr int kNotStoredMessage = UI_MSG_CONNECTION_ERROR;
+constexpr int kNotStoredMessage = UI_MSG_NOT_STORED;
 constexpr int kPinFailedMessage = 280;
 constexpr int kNoticeMs = 1500;
 constexpr int kPollMs = 1000;

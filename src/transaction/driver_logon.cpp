@@ -37,10 +37,10 @@ void simNotice(int message) {
 
 int doLogon() {
   if (setting.HostConnectionType == LINK_GPRS) {
-    char simId[64] = {0};
-    int read = sdkCommGetSimID(simId, kSimIdTimeoutMs);
-    simId[19] = '\0';
-    if (read <= 0 || simId[0] == '\0') {
+    // The registration check compares currentSimCardId: it must be the card inserted now, not
+    // the one read at start-up, or a swapped SIM would log on.
+    int read = readCurrentSimCardId(kSimIdTimeoutMs);
+    if (read <= 0 || currentSimCardId[0] == '\0') {
       clearRows();
       showMessageRow(kSimMissingMessage, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("doLogon: no SIM identifier [%d]", read);

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "record/response_code.h"
 #include "security/wipe.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
@@ -118,7 +119,7 @@ int displayTransactionResult(TransactionRecord record, int waitMs) {
     return 3;
   }
   int code = std::atoi(record.ResponseCode);
-  bool approved = record.ResponseCode[0] != '\0' && code == 0;
+  bool approved = isApprovalCode(record.ResponseCode);
 
   RecordOnScreen onScreen(record);
   multiLangInit(kCompactLayout);

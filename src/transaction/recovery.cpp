@@ -335,7 +335,7 @@ int isPOSstateOK(int level) {
     clearRows();
     showMessageRow(UI_MSG_DATABASE_UNUSABLE, 2, SDK_DISP_CENTER, kNoticeMs);
     TRACE("isPOSstateOK: the database cannot be used");
-    return -1;
+    return POS_DATABASE_UNUSABLE;
   }
 
   if (checkForceLogon() != 0) {

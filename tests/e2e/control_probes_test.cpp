@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,11 +182,15 @@ TEST(TerminalRoot, ASecondTerminalOnTheSameRootIsRefused) {
   EXPECT_TRUE(contains(first.command("screen", 500), "\"ok\":true")) << "the first keeps its socket";
 }
 
-// Probe: the root, the control socket and the trace followed the umask: under umask 000 anyone
-// could drive the terminal and read its trace.
+// Probe: the root, the control socket, the trace, the database and every other file followed the
+// umask: under umask 000 anyone could drive the terminal and read its trace and card numbers.
 TEST(TerminalRoot, PrivateModesWhateverTheUmask) {
   paytest::TerminalProcess terminal(PAYTERM_BINARY);
   ASSERT_EQ(chmod(terminal.root().c_str(), 0777), 0);   // as made under umask 000
+  std::filesystem::create_directories(terminal.root() + "/mtd0/res");
+  ASSERT_EQ(chmod((terminal.root() + "/mtd0").c_str(), 0777), 0);
+  terminal.writeFile("mtd0/res/ibans.ini", "[IBAN]\n");
+  ASSERT_EQ(chmod((terminal.root() + "/mtd0/res/ibans.ini").c_str(), 0666), 0);
   mode_t old = umask(0);
   terminal.start(20);
   umask(old);
@@ -194,6 +199,18 @@ TEST(TerminalRoot, PrivateModesWhateverTheUmask) {
   EXPECT_EQ(modeOf(terminal.root() + "/control.sock"), 0600u);
   EXPECT_EQ(modeOf(terminal.root() + "/trace.log"), 0600u);
   EXPECT_EQ(modeOf(terminal.root() + "/terminal.lock"), 0600u);
+  // Every file and folder of the root, the running database's -wal and -shm and a file an older
+  // build left wide open among them.
+  ASSERT_TRUE(std::filesystem::exists(terminal.root() + "/mtd0/app/DataBase.db-wal"));
+  int seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(terminal.root())) {
+    const std::string path = entry.path().string();
+    if (entry.is_directory()) EXPECT_EQ(modeOf(path), 0700u) << path;
+    else if (entry.is_regular_file()) EXPECT_EQ(modeOf(path), 0600u) << path;
+    ++seen;
+  }
+  EXPECT_GT(seen, 10);
+  EXPECT_EQ(modeOf(terminal.root() + "/mtd0/res/ibans.ini"), 0600u);
 }
 
 // SIGTERM and SIGINT switch the terminal off cleanly: exit 0, the control socket removed, the

@@ -24,7 +24,7 @@ TEST_F(StorageFull, DuringAPurchaseTheApprovalIsReversedNotActedOn) {
   // step to "sending" are stored, the request leaves, and nothing after it can be stored.
   ASSERT_TRUE(contains(terminal.command("device storage-full-at 4"), "\"ok\":true"));
   press('E');
-  ASSERT_FALSE(keys.waitFor(paytest::literal(paytest::uiMessage(17)), 20000).empty()) << terminal.command("screen");
+  ASSERT_FALSE(keys.waitFor(paytest::literal(paytest::uiMessage(299)), 20000).empty()) << terminal.command("screen");
   ASSERT_TRUE(backToIdle());
 
   EXPECT_EQ(sim->requests("0200").size(), 1u) << sim->log();

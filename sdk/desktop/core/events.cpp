@@ -18,6 +18,7 @@
 #include <sdk.h>
 
 #include "core/frontend.h"
+#include "core/private_files.h"
 #include "core/terminal.h"
 #include "db/database.h"
 
@@ -66,6 +67,8 @@ void savePendingEvents() {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::ofstream out(pendingPath(), std::ios::trunc);
   for (const auto& e : g_events) out << e << "\n";
+  out.close();
+  makePrivate(pendingPath());
 }
 
 // The first power-off wins; a second one (a halt and a signal at once, say) must not run the

@@ -20,6 +20,7 @@
 
 #include "core/command_line.h"
 #include "core/frontend.h"
+#include "core/private_files.h"
 #include "core/root_lock.h"
 #include "core/stop_signals.h"
 
@@ -66,31 +67,26 @@ std::string defaultRoot() {
 }
 
 // The root holds the PIN pad's keys, the database and the control socket: only its owner may
-// enter it, whatever the umask was when it was made.
+// enter it or read anything in it, whatever the umask was when it was made.
 bool prepareRoot(std::string* error) {
   const Options& o = g_options;
   std::error_code ec;
-  fs::create_directories(o.root, ec);
-  if (::chmod(o.root.c_str(), 0700) != 0) {
+  makePrivateFolders(o.root);
+  if (::chmod(o.root.c_str(), kPrivateFolderMode) != 0) {
     *error = "cannot make the terminal root " + o.root + " private: " + std::strerror(errno);
     return false;
   }
   if (!lockRoot(o.root, error)) return false;
-  fs::create_directories(fs::path(o.root) / "mtd0" / "res", ec);
-  fs::create_directories(fs::path(o.root) / "mtd0" / "app", ec);
-  fs::create_directories(fs::path(o.root) / "printer", ec);
-  fs::create_directories(fs::path(o.root) / "ped", ec);
-  ::chmod((o.root + "/ped").c_str(), 0700);
-  if (!o.snapshotsDir.empty() && !fs::is_directory(o.snapshotsDir, ec)) {
-    fs::create_directories(o.snapshotsDir, ec);
-    ::chmod(o.snapshotsDir.c_str(), 0700);
-  }
+  for (const char* folder : {"mtd0/res", "mtd0/app", "printer", "ped"}) makePrivateFolders(o.root + "/" + folder);
+  if (!o.snapshotsDir.empty() && !fs::is_directory(o.snapshotsDir, ec)) makePrivateFolders(o.snapshotsDir);
   seedFolder(o.resDir, fs::path(o.root) / "mtd0" / "res");
   seedFolder(o.generatedResDir, fs::path(o.root) / "mtd0" / "res");
   fs::path device = fs::path(o.root) / "device.ini";
   if (!fs::exists(device, ec) && !o.resDir.empty()) {
     fs::copy_file(fs::path(o.resDir) / "device.ini", device, ec);
   }
+  // Copies take their source's mode, and a root from an earlier build may hold wider ones.
+  makeTreePrivate(o.root);
   return true;
 }
 

@@ -7,11 +7,15 @@
 // a running terminal) never blocks the terminal's writes.
 #include "db/connection.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <sdk.h>
 
 #include <string>
 
 #include "core/faults.h"
+#include "core/private_files.h"
 #include "core/terminal.h"
 #include "db/database.h"
 
@@ -127,11 +131,21 @@ void dropStatements(Connection& c) {
   c.positions = PositionCache{};
 }
 
+// The rows hold card numbers. SQLite makes a new database file by the umask and gives its
+// -wal and -shm the main file's mode, so the main file is made (empty) owner-only before
+// SQLite sees it, and files left by an older build are narrowed.
+void makeDatabasePrivate(const std::string& hostPath) {
+  const int fd = openPrivateFile(hostPath, O_RDWR);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) makePrivate(hostPath + suffix);
+}
+
 int openFile(const std::string& hostPath, bool readOnly) {
   Connection& c = connection();
   std::lock_guard<std::mutex> lock(c.mutex);
   closeLocked(c);
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!readOnly) makeDatabasePrivate(hostPath);
   sqlite3* handle = nullptr;
   const std::string& vfs = vfsForOpen();
   int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX,

@@ -1,10 +1,13 @@
 #include "display/png.h"
 
+#include <fcntl.h>
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+
+#include "core/private_files.h"
 
 namespace termsdk {
 namespace {
@@ -24,7 +27,9 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     return false;
   };
   const std::string temp = hostPath + ".part";
-  File file(std::fopen(temp.c_str(), "wb"));
+  const int fd = openPrivateFile(temp, O_WRONLY | O_TRUNC);
+  File file(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
+  if (fd >= 0 && !file) ::close(fd);
   if (!file) return fail("cannot create " + hostPath);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -1,5 +1,7 @@
 #include "ini/ini_file.h"
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "core/private_files.h"
 
 namespace termsdk {
 namespace {
@@ -126,9 +130,19 @@ std::string IniFile::serialize() const {
 }
 
 bool IniFile::saveAtomically(const std::string& hostPath) const {
+  // A file made read-only is not replaced: the rename below would ignore its mode (and so would
+  // an owner with every right), and a read-only settings file must keep what it says.
+  struct stat target;
+  if (::stat(hostPath.c_str(), &target) == 0 && (target.st_mode & S_IWUSR) == 0) return false;
   std::string tmp = hostPath + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, termsdk::kPrivateFileMode);
   if (fd < 0) return false;
+  // Owner-only whatever the umask: settings hold passwords and the host address.
+  if (::fchmod(fd, termsdk::kPrivateFileMode) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
   bool ok = writeAll(fd, serialize()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {

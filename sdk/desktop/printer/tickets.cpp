@@ -1,11 +1,15 @@
 #include "printer/tickets.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/png.h"
 #include "headless/control.h"
@@ -63,7 +67,7 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   Store& s = store();
   const std::filesystem::path root(options().root);
   std::error_code ec;
-  std::filesystem::create_directories(root / "printer", ec);
+  makePrivateFolders((root / "printer").string());
 
   int id;
   {
@@ -88,9 +92,15 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
 
   const std::string textName = numbered(id, ".txt");
   {
-    std::ofstream out(root / (textName + ".part"), std::ios::binary | std::ios::trunc);
-    out << ticket.text;
-    if (!out.flush()) {
+    const int fd = openPrivateFile((root / (textName + ".part")).string(), O_WRONLY | O_TRUNC);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < ticket.text.size();) {
+      ssize_t n = ::write(fd, ticket.text.data() + done, ticket.text.size() - done);
+      written = n > 0;
+      if (written) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    if (!written) {
       if (error) *error = "cannot write " + textName;
       return false;
     }

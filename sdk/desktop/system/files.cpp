@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/private_files.h"
 #include "core/terminal.h"
 
 extern "C" {
@@ -33,7 +34,7 @@ int sdkReadFile(const char* path, unsigned char* out, int offset, int* length) {
 int sdkWriteFile(const char* path, const unsigned char* data, int offset, int length) {
   if (!path || (!data && length > 0) || length < 0 || offset < 0) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
-  int fd = host.empty() ? -1 : ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = host.empty() ? -1 : termsdk::openPrivateFile(host, O_WRONLY);
   if (fd < 0) return SDK_ERR;
   ssize_t n = length > 0 ? ::pwrite(fd, data, static_cast<size_t>(length), offset) : 0;
   bool ok = n == length && ::fsync(fd) == 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/private_files.h"
 #include "core/terminal.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +66,9 @@ extern "C" int sdkSysCmd(const char* command, int* result) {
       trace(command, "refused: cp needs two terminal paths");
       return SDK_PARA_ERR;
     }
-    fs::copy_file(hostPathOf(a), hostPathOf(b), fs::copy_options::overwrite_existing, ec);
+    // A copy takes its source's mode; in the root it is owner-only like every other file.
+    if (fs::copy_file(hostPathOf(a), hostPathOf(b), fs::copy_options::overwrite_existing, ec))
+      termsdk::makePrivate(hostPathOf(b));
   } else if (verb == "rm") {
     std::string host = hostPathOf(rest);
     if (host.empty() || rest.find('*') != std::string::npos) {
@@ -79,7 +82,7 @@ extern "C" int sdkSysCmd(const char* command, int* result) {
       trace(command, "refused: mkdir needs one terminal path");
       return SDK_PARA_ERR;
     }
-    fs::create_directories(host, ec);
+    if (!termsdk::makePrivateFolders(host)) ec = std::make_error_code(std::errc::io_error);
   } else {
     trace(command, "refused: not a command of the terminal");
     return SDK_PARA_ERR;

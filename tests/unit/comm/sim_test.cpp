@@ -117,6 +117,17 @@ TEST_F(LinkTest, RegistrationBindsTheSimInserted) {
   EXPECT_LT(supportMenuRegisterSimCard(), 0);
   getIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", stored, sizeof stored);
   EXPECT_STREQ(stored, "8998235000123456789");
+  // Broke: an unreadable identifier with a readable IMSI was "registered" as empty, after which
+  // every connect was refused. It is a failure and the binding stays, on file and in memory.
+  termsdk::setDeviceValue("SIM", "IMSI", "432120123456789");
+  termsdk::setDeviceValue("SIM", "ICCID", "");
+  EXPECT_LT(supportMenuRegisterSimCard(), 0);
+  getIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", stored, sizeof stored);
+  EXPECT_STREQ(stored, "8998235000123456789");
+  EXPECT_STREQ(setting.SimCardId, "8998235000123456789");
+  termsdk::setDeviceValue("SIM", "ICCID", "89982350001234567891");
+  currentSimCardId[0] = '\0';
+  EXPECT_EQ(checkSimCardRegistration(), 0);
   // A Wi-Fi terminal registers nothing.
   setting.HostConnectionType = LINK_WIFI;
   EXPECT_EQ(supportMenuRegisterSimCard(), 0);

@@ -357,6 +357,26 @@ TEST(IsoCodec, DumpHidesTheSecretsAmongTaggedElements) {
   }
 }
 
+// Broke: an answer's MAC (raw bytes after unpacking) went into the trace as it was, cut at its
+// first zero byte and with control bytes in the line.
+TEST(IsoCodec, DumpShowsTheMacAsHex) {
+  const struct {
+    std::string value;
+    const char* shown;
+  } cases[] = {
+      {"1A2B3C4D5E6F7081", "[064] [16] 1A2B3C4D5E6F7081\r\n"},                    // a request's hex text
+      {std::string("\x1A\x00\x0A\xFF\x41\x0D\x7F\x80", 8), "[064] [08] 1A000AFF410D7F80\r\n"},   // raw bytes
+  };
+  for (const auto& c : cases) {
+    IsoMessage msg;
+    ASSERT_EQ(set(*msg, {{0, "0210"}}), ISO_OK);
+    ASSERT_EQ(isoMsgSetField(64, c.value.data(), static_cast<std::uint32_t>(c.value.size()), msg.get()), ISO_OK);
+    char text[512];
+    ASSERT_EQ(isoMsgDump(&telm(), msg.get(), text, sizeof text), ISO_OK);
+    EXPECT_NE(std::string(text).find(c.shown), std::string::npos) << text;
+  }
+}
+
 TEST(IsoCodec, DumpMasksCardDataAndNeverOverrunsTheBuffer) {
   IsoMessage msg;
   ASSERT_EQ(set(*msg, PURCHASE), ISO_OK);

@@ -91,6 +91,12 @@ TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
   setField(unknownCard.PAN, "1234561111112222");
   TransactionRecord noStan = purchase();
   setField(noStan.StanNo, "");
+  TransactionRecord noCode = purchase();
+  setField(noCode.ResponseCode, "");
+  TransactionRecord oddCode = purchase();
+  setField(oddCode.ResponseCode, "X0");
+  TransactionRecord storedMasked = purchase();
+  setField(storedMasked.PAN, "603799******5678");   // a finished row as the database keeps it
   config.TerminalNo[0] = '\0';
   char rc51[MESSAGE_TEXT_SIZE];
   getRcMessage(51, rc51);
@@ -120,6 +126,13 @@ TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
       {"unknown issuer: card label alone, empty terminal as zeros", unknownCard, 4, PRINT_COPY_CUSTOMER, {},
        {{2, pair("Merchant-Terminal", "00000000-87654321")}, {3, pair("Card", "123456***2222")}}},
       {"no trace number: the label alone", noStan, 4, PRINT_COPY_CUSTOMER, {}, {{4, pair("Trace no.", "")}}},
+      // Broke: a record without a response code printed as an approval.
+      {"no response code: the failure line, no amount", noCode, 4, PRINT_COPY_CUSTOMER, {},
+       {{5, pair("Transaction failed", "")}, {6, pair("G3A1234567", appVersionId)}}},
+      {"a code that is no number: the failure line", oddCode, 4, PRINT_COPY_CUSTOMER, {},
+       {{5, pair("Transaction failed", "")}, {6, pair("G3A1234567", appVersionId)}}},
+      {"a reprint of a stored, masked row", storedMasked, -1, PRINT_COPY_REPRINT, {},
+       {{3, pair("Card Bank Melli Iran", "603799***5678")}, {5, pair("Amount", "1,500,000Rial")}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,7 +6,10 @@
 #include <sdk.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -187,6 +190,32 @@ TEST_F(Passwords, MerchantPasswordChange) {
   std::string trace = readFile(paytest::rootPath("trace.log"));
   EXPECT_EQ(trace.find("12345678"), std::string::npos) << "a new password reached the trace";
   EXPECT_NE(trace.find("newPass[****]"), std::string::npos);
+}
+
+// Broke: with setting.ini not written the change showed success and kept the new password in
+// memory, and the old one came back at the next start.
+TEST_F(Passwords, ChangeNotWrittenShowsTheFailureAndKeepsTheOldPassword) {
+  const std::string file = paytest::rootPath("mtd0/res/setting.ini");
+  ASSERT_EQ(chmod(file.c_str(), 0400), 0);
+  const struct {
+    const char* name;
+    std::function<int()> change;
+    const char* key;
+    const char* field;
+  } cases[] = {
+      {"merchant", [] { return merchantChangePass(); }, "MerchantPass", setting.MerchantPass},
+      {"supervisor", [] { return supervisorMenuChangePass(); }, "SupervisorPass", setting.SupervisorPass},
+  };
+  for (const auto& c : cases) {
+    const std::string before = iniValue("MISC", c.key);
+    ASSERT_EQ(std::string(c.field), before) << c.name;
+    termsdk::display::reset();
+    EXPECT_LT(withKeys("4321E4321E", c.change), 0) << c.name;
+    EXPECT_EQ(uitest::rowText(2), uitest::message(62)) << c.name;
+    EXPECT_EQ(std::string(c.field), before) << c.name;
+    EXPECT_EQ(iniValue("MISC", c.key), before) << c.name;
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
 }
 
 }  // namespace

@@ -104,6 +104,16 @@ TEST_F(Pinpad, CheckForceLogonFollowsThePinKey) {
                               nullptr),
             SDK_OK);
   EXPECT_EQ(checkForceLogon(), 0);
+  // Broke: every check traced the whole cipher block under the PIN key (16 bytes); three bytes
+  // are a check value.
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::string line, last;
+  while (std::getline(in, line))
+    if (line.find("[checkForceLogon::DES]") != std::string::npos) last = line;
+  ASSERT_FALSE(last.empty());
+  const size_t at = last.find("[3] ");
+  ASSERT_NE(at, std::string::npos) << last;
+  EXPECT_EQ(last.substr(at + 4).find_last_not_of(' '), 7u) << "three bytes and no more: " << last;
 }
 
 TEST(DefaultKeys, SerialNumberBlockAndKeyHalves) {

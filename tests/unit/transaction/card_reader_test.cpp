@@ -69,6 +69,16 @@ TEST_F(CardReader, SwipesAcceptedAndRefused) {
       // The reader hands over at most 40 characters of an over-long stripe.
       {"a 200-character stripe", "6037991234567893=" + std::string(183, '1'), true, CARD_REFUSED, "1 0",
        "6037991234567893=" + std::string(23, '1')},
+      // Broke: any character after the number, or none, opened the customer menu.
+      {"a 'D' separator", "6037991234567893D2912", true, CARD_READ_OK, "0 0", "6037991234567893D2912"},
+      {"a 19-digit number and its separator", "6037991234567893123=2912", true, CARD_READ_OK, "0 0",
+       "6037991234567893123=2912"},
+      {"a '^' separator", "6037991234567893^2912", true, CARD_REFUSED, "1 0", "6037991234567893^2912"},
+      {"a space as separator", "6037991234567893 2912", true, CARD_REFUSED, "1 0", "6037991234567893 2912"},
+      {"a lower-case 'd' separator", "6037991234567893d2912", true, CARD_REFUSED, "1 0",
+       "6037991234567893d2912"},
+      {"no separator, digits only", "60379912345678932912101", true, CARD_REFUSED, "1 0",
+       "60379912345678932912101"},
       {"an empty track", "", true, CARD_REFUSED, "1 1", ""},
       {"an unreadable stripe", "", false, CARD_REFUSED, "1", ""},
   };
@@ -151,12 +161,14 @@ TEST_F(CardReader, StaleSwipeDoesNotOpenTheCustomerMenu) {
 
 // A refused card leaves the idle screen running with a cleared record.
 TEST_F(CardReader, RefusedSwipeKeepsTheIdleScreen) {
-  stopMagnetCard();
-  in::setScript({in::Event::key('5'), in::Event::swipe("6037991234567893"), in::Event::key(SDK_KEY_F1)});
-  EXPECT_EQ(splashMenu(), SPLASH_F1);
-  EXPECT_EQ(currentTransaction.PAN[0], '\0');
-  EXPECT_EQ(currentTransaction.Track2[0], '\0');
-  EXPECT_EQ(beeps(), "1 0");
+  for (const char* track2 : {"6037991234567893", "6037991234567893^2912", "60379912345678932912101"}) {
+    stopMagnetCard();
+    in::setScript({in::Event::key('5'), in::Event::swipe(track2), in::Event::key(SDK_KEY_F1)});
+    EXPECT_EQ(splashMenu(), SPLASH_F1) << track2;
+    EXPECT_EQ(currentTransaction.PAN[0], '\0') << track2;
+    EXPECT_EQ(currentTransaction.Track2[0], '\0') << track2;
+    EXPECT_EQ(beeps(), "1 0") << track2;
+  }
 }
 
 // The expiry sent in field 14 comes from the stripe; the record's track 2 is padded with '0' to
