@@ -2,12 +2,13 @@
 // the dump and paytool share. The trace must never carry card data or secrets in clear: each value
 // is shown as its table row says (card number and track 2 masked, the PIN block and the key field
 // hidden, the cryptograms among tagged elements hidden); every other value is written as it is
-// (binary values too, up to their first NUL).
+// (binary values too, up to their first NUL), but the MAC, which is written in hex.
 #include <cstdio>
 #include <cstring>
 
 #include "iso8583/iso8583.h"
 #include "iso8583/iso_internal.h"
+#include "iso8583/text_helpers.h"
 
 namespace {
 // Tagged elements whose value is a secret: the voucher PIN cryptogram and the three working-key
@@ -85,8 +86,26 @@ void putTagged(Text& out, const char* value, std::size_t n) {
   if (at < n) out.put("****");
 }
 
-void putValue(Text& out, IsoShown shown, const char* value, std::size_t n) {
+// Every byte of a binary value, so that a MAC with a NUL or a control byte still reads whole.
+void putHex(Text& out, std::uint32_t fieldLength, const char* value, std::size_t n) {
+  if (n == 2u * fieldLength) {
+    out.put(value, n);
+    return;
+  }
+  char pair[3] = "";
+  for (std::size_t i = 0; i < n; ++i) {
+    bytesToHex(pair, reinterpret_cast<const unsigned char*>(value) + i, 2);
+    out.put(pair, 2);
+  }
+}
+
+// value holds n bytes; every kind but Hex reads it as text, up to its first NUL.
+void putValue(Text& out, const IsoFieldDef& row, const char* value, std::size_t n) {
+  IsoShown shown = row.shown;
+  if (shown == IsoShown::Hex) return putHex(out, row.length, value, n);
+  n = strnlen(value, n);
   switch (shown) {
+    case IsoShown::Hex: break;
     case IsoShown::Clear: out.put(value, n); break;
     case IsoShown::Hidden: out.put("****"); break;
     case IsoShown::CardNumber: putMaskedNumber(out, value, n); break;
@@ -122,7 +141,7 @@ int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t t
     std::snprintf(line, sizeof(line), "[%03d] [%02u] ", index, slot.length);
     out.put(line);
     const char* value = reinterpret_cast<const char*>(slot.value);
-    putValue(out, defs->rows[index].shown, value, strnlen(value, slot.length));
+    putValue(out, defs->rows[index], value, slot.length);
     out.put(LINE_END);
   }
   std::snprintf(line, sizeof(line), "------------------------------------------------%s%s",
@@ -135,6 +154,6 @@ int isoShowValue(const IsoFieldDef& row, const char* value, std::uint32_t length
                  std::size_t textSize) {
   if (text == nullptr || textSize == 0) return ISO_FAIL;
   Text out(text, textSize);
-  if (value != nullptr) putValue(out, row.shown, value, strnlen(value, length));
+  if (value != nullptr) putValue(out, row, value, length);
   return out.cut() ? ISO_FAIL : ISO_OK;
 }

@@ -357,6 +357,17 @@ TEST(IsoCodec, DumpHidesTheSecretsAmongTaggedElements) {
   }
 }
 
+// A MAC as received is bytes, NULs and control bytes among them: the dump shows every one in hex
+// (it once wrote them raw, up to the first NUL).
+TEST(IsoCodec, DumpShowsAReceivedMacInHex) {
+  IsoMessage msg;
+  ASSERT_EQ(set(*msg, {{0, "0210"}}), ISO_OK);
+  ASSERT_EQ(isoMsgSetField(64, "\x9A\x00\x0D\x0A\x7F\x80\xFE\x01", 8, msg.get()), ISO_OK);
+  char text[512];
+  ASSERT_EQ(isoMsgDump(&telm(), msg.get(), text, sizeof text), ISO_OK);
+  EXPECT_NE(std::string(text).find("[064] [08] 9A000D0A7F80FE01\r\n"), std::string::npos) << text;
+}
+
 TEST(IsoCodec, DumpMasksCardDataAndNeverOverrunsTheBuffer) {
   IsoMessage msg;
   ASSERT_EQ(set(*msg, PURCHASE), ISO_OK);
