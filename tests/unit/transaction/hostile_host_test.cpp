@@ -166,8 +166,11 @@ TEST_P(HostileHost, NoApprovalAndTheChargeIsReversed) {
   EXPECT_STREQ(currentTransaction.ResponseCode, "") << "no code of a refused answer is stored";
   EXPECT_STREQ(currentTransaction.RRN, "") << "no reference of a refused answer is stored";
   EXPECT_EQ(ticketCount(), tickets + 1) << "the reversal notice only, no receipt";
-  EXPECT_NE(traceText().find(std::string("answer refused: ") + c.fault, traceBefore), std::string::npos)
-      << traceText().substr(traceBefore);
+  std::string trace = traceText();
+  EXPECT_NE(trace.find(std::string("answer refused: ") + c.fault, traceBefore), std::string::npos)
+      << trace.substr(traceBefore);
+  // No parser read it: no reference, clock or last approved STAN was taken from it.
+  EXPECT_EQ(trace.find("parsePurchase", traceBefore), std::string::npos) << trace.substr(traceBefore);
 
   std::string log = sim.log();
   EXPECT_EQ(countOf(log, " mti=0200 stan="), c.forged ? 0 : 1) << log;
