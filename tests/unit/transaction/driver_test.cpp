@@ -75,6 +75,7 @@ struct Case {
   const char* ledger;
   int reversalsSent;
   bool balanceRestored;
+  const char* traced = "";  // what the trace must say of the answer
 };
 
 const Case kCases[] = {
@@ -82,10 +83,12 @@ const Case kCases[] = {
      "consistent open=0 confirmed=0 reversed=0", 0, true},
     {"no answer", "fault lost amount_suffix=701 mti=0200 action=noanswer", "100701", TT_PURCHASE, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true},
+    // The host signs it: it is read, and has no code.
     {"answer without field 39", "", "100805", TT_PURCHASE, DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1,
-     "consistent open=0 confirmed=0 reversed=1", 1, true},
+     "consistent open=0 confirmed=0 reversed=1", 1, true, "parsePurchase : -2500"},
     {"answer with a wrong MAC", "fault forged amount=100900 mti=0200 action=badmac", "100900", TT_PURCHASE,
-     DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true},
+     DRIVER_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true,
+     "answer refused: MAC does not verify"},
     {"top-up without answer", "fault lost amount=20000 mti=0200 action=noanswer", "20000", TT_TOPUP, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=1 confirmed=0 reversed=0", 0, false},
     {"reversal answered 91", "fault lost amount_suffix=701 mti=0200 action=noanswer", "100701", TT_PURCHASE, -4400,
@@ -103,6 +106,7 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
     EXPECT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=9"), "ok\n");
   }
   ASSERT_EQ(linkUp(), 1);
+  size_t traceBefore = hosttest::traceText().size();
   card(c.amount);
   if (c.type == TT_TOPUP) {
     setField(currentTransaction.voucherCode, "9914");
@@ -122,6 +126,8 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
   if (c.status == TS_REQUEST_REVERSE_PRINT_72H) {
     EXPECT_EQ(setting.IncompleteTransaction, 2);
   }
+  std::string trace = hosttest::traceText();
+  EXPECT_NE(trace.find(c.traced, traceBefore), std::string::npos) << trace.substr(traceBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),

@@ -18,7 +18,7 @@ enum class FollowUp { Advice, Reversal };
 struct Case {
   const char* name;
   FollowUp followUp;
-  const char* answer;     // the code the host answers the follow-up with; "" none at all
+  const char* action;     // the host's fault rule for the follow-up; "" answers it 00
   int status;             // stored after the follow-up
   const char* ledger;
   int posState;           // isPOSstateOK(0) while the host keeps answering so
@@ -27,21 +27,26 @@ struct Case {
 constexpr const char* kHeld = "consistent open=1 confirmed=0 reversed=0";
 
 const Case kCases[] = {
-    {"advice 00", FollowUp::Advice, "00", TS_REQUEST_SUCCEED_FINALIZED, "consistent open=0 confirmed=1 reversed=0", 0},
-    {"advice 12", FollowUp::Advice, "12", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
-    {"advice 25", FollowUp::Advice, "25", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
-    {"advice 91", FollowUp::Advice, "91", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
-    {"advice 96", FollowUp::Advice, "96", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
+    {"advice 00", FollowUp::Advice, "", TS_REQUEST_SUCCEED_FINALIZED, "consistent open=0 confirmed=1 reversed=0", 0},
+    {"advice 12", FollowUp::Advice, "decline code=12", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
+    {"advice 25", FollowUp::Advice, "decline code=25", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
+    {"advice 91", FollowUp::Advice, "decline code=91", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
+    {"advice 96", FollowUp::Advice, "decline code=96", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
     // The host confirmed it but the answer never came: the advice stays due, and blocks customers.
-    {"advice none", FollowUp::Advice, "", TS_REQUEST_SUCCEED_PRINT, "consistent open=0 confirmed=1 reversed=0", -2},
-    {"reversal 00", FollowUp::Reversal, "00", TS_REQUEST_REVERSE_FINALIZED, "consistent open=0 confirmed=0 reversed=1",
+    {"advice none", FollowUp::Advice, "noanswer", TS_REQUEST_SUCCEED_PRINT, "consistent open=0 confirmed=1 reversed=0", -2},
+    // A confirmation nobody can trust is no confirmation: the advice stays due.
+    {"advice with a wrong MAC", FollowUp::Advice, "badmac", TS_REQUEST_SUCCEED_PRINT,
+     "consistent open=0 confirmed=1 reversed=0", -2},
+    {"reversal 00", FollowUp::Reversal, "", TS_REQUEST_REVERSE_FINALIZED, "consistent open=0 confirmed=0 reversed=1",
      0},
-    {"reversal 12", FollowUp::Reversal, "12", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
-    {"reversal 25", FollowUp::Reversal, "25", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
-    {"reversal 91", FollowUp::Reversal, "91", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
-    {"reversal 96", FollowUp::Reversal, "96", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
-    {"reversal none", FollowUp::Reversal, "", TS_REQUEST_REVERSE_PRINT_72H, "consistent open=0 confirmed=0 reversed=1",
+    {"reversal 12", FollowUp::Reversal, "decline code=12", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
+    {"reversal 25", FollowUp::Reversal, "decline code=25", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
+    {"reversal 91", FollowUp::Reversal, "decline code=91", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
+    {"reversal 96", FollowUp::Reversal, "decline code=96", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
+    {"reversal none", FollowUp::Reversal, "noanswer", TS_REQUEST_REVERSE_PRINT_72H, "consistent open=0 confirmed=0 reversed=1",
      -2},
+    {"reversal with a wrong MAC", FollowUp::Reversal, "badmac", TS_REQUEST_REVERSE_PRINT_72H,
+     "consistent open=0 confirmed=0 reversed=1", -2},
 };
 
 class FollowUps : public hosttest::HostFixture, public ::testing::WithParamInterface<Case> {
@@ -58,9 +63,7 @@ class FollowUps : public hosttest::HostFixture, public ::testing::WithParamInter
 TEST_P(FollowUps, StatusStoredCodeAndLedger) {
   const Case& c = GetParam();
   const char* mti = c.followUp == FollowUp::Advice ? "0220" : "0400";
-  std::string rule = std::string("fault answer mti=") + mti +
-                     (c.answer[0] ? std::string(" action=decline code=") + c.answer : " action=noanswer");
-  if (std::string(c.answer) == "00") rule.clear();
+  std::string rule = c.action[0] ? std::string("fault answer mti=") + mti + " action=" + c.action : "";
   // The purchase: approved and printed (its advice due), or never answered (its reversal due).
   if (c.followUp == FollowUp::Reversal) {
     ASSERT_EQ(sim.adminCommand("fault lost mti=0200 action=noanswer"), "ok\n");

@@ -69,6 +69,14 @@ inline std::string shown(const std::string& text) {
   return out;
 }
 
+// The terminal's trace as written so far.
+inline std::string traceText() {
+  std::ifstream in(paytest::rootPath("trace.log"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 inline int countOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;

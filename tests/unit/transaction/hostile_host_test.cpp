@@ -4,9 +4,7 @@
 // relay untouched), and the acquirer's ledger balances with nothing held.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "answer_relay.h"
@@ -21,6 +19,7 @@ using acqtest::SimProcess;
 using acquirer::Fields;
 using hosttest::countOf;
 using hosttest::ticketCount;
+using hosttest::traceText;
 
 // The MAC key of a terminal that has not logged on: the default key of its serial number.
 std::string defaultMacKey() {
@@ -126,13 +125,6 @@ bool forgeApproval(const std::string& request, std::string& answer) {
   a.values[39] = "00";
   answer = packedAsIs(a);
   return true;
-}
-
-std::string traceText() {
-  std::ifstream in(paytest::rootPath("trace.log"));
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class HostileHost : public hosttest::HostFixture, public ::testing::WithParamInterface<Case> {};
