@@ -106,7 +106,7 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
     EXPECT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=9"), "ok\n");
   }
   ASSERT_EQ(linkUp(), 1);
-  size_t traceBefore = hosttest::traceText().size();
+  hosttest::TraceMark mark;
   card(c.amount);
   if (c.type == TT_TOPUP) {
     setField(currentTransaction.voucherCode, "9914");
@@ -126,8 +126,8 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
   if (c.status == TS_REQUEST_REVERSE_PRINT_72H) {
     EXPECT_EQ(setting.IncompleteTransaction, 2);
   }
-  std::string trace = hosttest::traceText();
-  EXPECT_NE(trace.find(c.traced, traceBefore), std::string::npos) << trace.substr(traceBefore);
+  std::string trace = mark.since();
+  EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),

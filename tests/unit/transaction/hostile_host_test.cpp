@@ -19,7 +19,6 @@ using acqtest::SimProcess;
 using acquirer::Fields;
 using hosttest::countOf;
 using hosttest::ticketCount;
-using hosttest::traceText;
 
 // The MAC key of a terminal that has not logged on: the default key of its serial number.
 std::string defaultMacKey() {
@@ -139,7 +138,7 @@ TEST_P(HostileHost, NoApprovalAndTheChargeIsReversed) {
       },
       c.forged ? paytest::AnswerRelay::Forge(forgeApproval) : nullptr);
   ASSERT_GT(relay.port, 0);
-  size_t traceBefore = traceText().size();
+  hosttest::TraceMark mark;
   pointLinkAt(relay.port);
   ASSERT_EQ(linkUp(), 1);
   card("120000");
@@ -158,11 +157,10 @@ TEST_P(HostileHost, NoApprovalAndTheChargeIsReversed) {
   EXPECT_STREQ(currentTransaction.ResponseCode, "") << "no code of a refused answer is stored";
   EXPECT_STREQ(currentTransaction.RRN, "") << "no reference of a refused answer is stored";
   EXPECT_EQ(ticketCount(), tickets + 1) << "the reversal notice only, no receipt";
-  std::string trace = traceText();
-  EXPECT_NE(trace.find(std::string("answer refused: ") + c.fault, traceBefore), std::string::npos)
-      << trace.substr(traceBefore);
+  std::string trace = mark.since();
+  EXPECT_NE(trace.find(std::string("answer refused: ") + c.fault), std::string::npos) << trace;
   // No parser read it: no reference, clock or last approved STAN was taken from it.
-  EXPECT_EQ(trace.find("parsePurchase", traceBefore), std::string::npos) << trace.substr(traceBefore);
+  EXPECT_EQ(trace.find("parsePurchase"), std::string::npos) << trace;
 
   std::string log = sim.log();
   EXPECT_EQ(countOf(log, " mti=0200 stan="), c.forged ? 0 : 1) << log;
