@@ -8,6 +8,7 @@
 #include "host/telm.h"
 
 #define HOST_BUFFER_SIZE 1024   // request and answer buffers of the driver
+#define HOST_BAD_MAC TELM_BAD_MAC   // a logon answer whose MAC does not verify
 
 int getPurchaseTransaction(unsigned char* request, int requestSize);
 int getBalanceTransaction(unsigned char* request, int requestSize);

@@ -39,6 +39,16 @@ int telmWriteFrame(const unsigned char* message, std::uint32_t length, unsigned 
 // the announced length is returned; otherwise -1 and a trace line saying why.
 int telmReadFrame(const unsigned char* frame, int receivedLength, const unsigned char** message);
 
+// Whether the last 8 bytes of a message (the frame's content) are the MAC, under the MAC key, of
+// the bytes before them. Traces why not; the received MAC in hex, the expected one never.
+enum TelmMacCheck {
+  TELM_MAC_VERIFIES = 0,
+  TELM_MAC_MISSING,        // shorter than a MAC
+  TELM_MAC_NOT_COMPUTED,   // the PIN pad could not compute it: nothing is believed
+  TELM_MAC_WRONG,
+};
+TelmMacCheck telmCheckMac(const unsigned char* message, int length);
+
 // The track-2 text as the host wants it: the 17th character (the separator after a 16-digit card
 // number) becomes '='. Text shorter than 17 characters is left as it is. In place.
 void telmNormaliseTrack2(char* track2);

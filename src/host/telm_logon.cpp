@@ -52,26 +52,11 @@ void writeLogonKeys(const char* field63) {
   std::memset(dataKey, 0, sizeof dataKey);
 }
 
-// The MAC of the message without its last 8 bytes must equal those bytes.
-bool macVerifies(const unsigned char* message, int length) {
-  if (length < 8) {
-    TRACE("logon answer of %d bytes cannot carry a MAC\r\n", length);
-    return false;
-  }
-  unsigned char mac[8];
-  int result = getMac(message, length - 8, 16, mac);
-  if (result != 0) {
-    TRACE("getMac failed[%d]\r\n", result);
-    return false;
-  }
-  return std::memcmp(mac, message + length - 8, 8) == 0;
-}
-
 int parseLogon(const unsigned char* answer, int answerLength) {
   const unsigned char* message = nullptr;
   int length = telmReadFrame(answer, answerLength, &message);
   if (length < 8) return TELM_NO_RESPONSE;
-  if (!macVerifies(message, length)) {
+  if (telmCheckMac(message, length) != TELM_MAC_VERIFIES) {
     TRACE("logon answer MAC wrong\r\n");
     return TELM_BAD_MAC;
   }

@@ -33,21 +33,27 @@ bool fieldText(const Message& m, int field, const char** value, std::uint32_t* l
   return isoMsgGetFieldLength(field, m.msg.get(), value, length) == ISO_OK;
 }
 
-int readResponseCode(const Message& m) {
-  currentTransaction.ResponseCode[0] = '\0';
+int responseCodeOf(const Message& m, char* code, std::size_t codeSize) {
+  if (codeSize == 0) return TELM_NO_RESPONSE;
+  code[0] = '\0';
   const char* value = nullptr;
   std::uint32_t length = 0;
   if (!fieldText(m, 39, &value, &length)) return TELM_NO_RESPONSE;
-  char code[8];
-  copyField(code, sizeof code, value, length);
+  copyField(code, codeSize, value, length);
   keepDigits(code);
-  setField(currentTransaction.ResponseCode, code);
   // A code without a single digit is no response code: reading it as 0 would approve it.
   if (code[0] == '\0') {
     TRACE("field 39 holds no digit\r\n");
     return TELM_NO_RESPONSE;
   }
-  return std::atoi(currentTransaction.ResponseCode);
+  return std::atoi(code);
+}
+
+int readResponseCode(const Message& m) {
+  char code[8];
+  int result = responseCodeOf(m, code, sizeof code);
+  setField(currentTransaction.ResponseCode, code);
+  return result;
 }
 
 void setClockFromAnswer(const Message& m) {
@@ -143,14 +149,14 @@ int parseCardAnswer(const char* name, Extra extra, const unsigned char* answer, 
   return result;
 }
 
-// Advice and reversal answers: the response code and nothing else.
+// Advice and reversal answers: the response code and nothing else. The code is the follow-up's
+// own; the record keeps the code of its transaction's answer.
 int parseFollowUpAnswer(const char* name, const unsigned char* answer, int answerLength) {
   Message m;
   int result = TELM_NO_RESPONSE;
   if (telm::unpackAnswer(answer, answerLength, &m)) {
-    result = telm::readResponseCode(m);
-  } else {
-    currentTransaction.ResponseCode[0] = '\0';
+    char code[8];
+    result = telm::responseCodeOf(m, code, sizeof code);
   }
   TRACE("************** %s : %d\r\n", name, result);
   return result;

@@ -43,8 +43,9 @@ enum class IsoJustify : std::uint8_t { Right, Left };
 // How a value is shown to people (the trace dump, paytool): as it is; a card number as on the
 // receipt (first six, "***", last four); track 2 as its masked card number and "=***"; tagged
 // elements (two-digit length, three-character tag, value) with the value of a secret tag (key and
-// voucher PIN cryptograms) as "****"; or "****" alone.
-enum class IsoShown : std::uint8_t { Clear, CardNumber, Track2, TaggedSecrets, Hidden };
+// voucher PIN cryptograms) as "****"; "****" alone; or bytes as upper-case hex (a value already
+// given as hex text of twice the field's length is shown as it is).
+enum class IsoShown : std::uint8_t { Clear, CardNumber, Track2, TaggedSecrets, Hidden, Hex };
 
 struct IsoFieldDef {
   std::uint8_t format;
@@ -124,7 +125,8 @@ int isoMsgUnpackEx(const IsoDefs* defs, const unsigned char* bytes, std::uint32_
 int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t textSize);
 
 // One value as people may see it, by the row's IsoShown, into text (textSize bytes, always
-// NUL-terminated). Values are read up to their first NUL, as the dump writes binary values.
+// NUL-terminated). Values are read up to their first NUL, as the dump writes binary values, but
+// a Hex row's value, which is read whole.
 // Returns ISO_FAIL when the text had to be cut to fit.
 int isoShowValue(const IsoFieldDef& row, const char* value, std::uint32_t length, char* text,
                  std::size_t textSize);

@@ -12,7 +12,8 @@ constexpr std::uint8_t FIXED = 0, LL = 2, LLL = 3;
 // they are sent as they are, so the column changes nothing on the wire.
 constexpr IsoJustify RIGHT = IsoJustify::Right, LEFT = IsoJustify::Left;
 constexpr IsoShown CLEAR = IsoShown::Clear, CARD = IsoShown::CardNumber, TRACK2 = IsoShown::Track2,
-                   TAGGED = IsoShown::TaggedSecrets, HIDDEN = IsoShown::Hidden;
+                   TAGGED = IsoShown::TaggedSecrets, HIDDEN = IsoShown::Hidden,
+                   HEX = IsoShown::Hex;
 
 //                       format  length  prefix  justify  shown  name
 constexpr IsoFieldDef TELM_ROWS[] = {
@@ -80,7 +81,7 @@ constexpr IsoFieldDef TELM_ROWS[] = {
     /* 61 */ {TEXT, 999, LLL, RIGHT, CLEAR, nullptr},
     /* 62 */ {TEXT, 999, LLL, RIGHT, CLEAR, nullptr},
     /* 63 */ {TEXT, 999, LLL, RIGHT, TAGGED, "working keys"},
-    /* 64 */ {BINARY, 8, FIXED, RIGHT, CLEAR, "MAC"},
+    /* 64 */ {BINARY, 8, FIXED, RIGHT, HEX, "MAC"},
 };
 static_assert(sizeof(TELM_ROWS) / sizeof(TELM_ROWS[0]) == 65, "the TELM table defines fields 0-64");
 }  // namespace

@@ -1,13 +1,14 @@
 // The dump of a message for the debug trace, and the one rule for showing a value to people that
 // the dump and paytool share. The trace must never carry card data or secrets in clear: each value
 // is shown as its table row says (card number and track 2 masked, the PIN block and the key field
-// hidden, the cryptograms among tagged elements hidden); a binary value (the MAC) as hex, since its
-// raw bytes would cut or garble the line; every other value as it is.
+// hidden, the cryptograms among tagged elements hidden); every other value is written as it is
+// (binary values too, up to their first NUL), but the MAC, which is written in hex.
 #include <cstdio>
 #include <cstring>
 
 #include "iso8583/iso8583.h"
 #include "iso8583/iso_internal.h"
+#include "iso8583/text_helpers.h"
 
 namespace {
 // Tagged elements whose value is a secret: the voucher PIN cryptogram and the three working-key
@@ -85,31 +86,26 @@ void putTagged(Text& out, const char* value, std::size_t n) {
   if (at < n) out.put("****");
 }
 
-bool isHexText(const char* value, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = value[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// A binary value as hex: a request holds it as hex text already (twice the field's bytes), an
-// unpacked answer as the raw bytes.
-void putBinary(Text& out, const IsoFieldDef& row, const char* value, std::size_t n) {
-  if (n == 2u * row.length && isHexText(value, n)) {
+// Every byte of a binary value, so that a MAC with a NUL or a control byte still reads whole.
+void putHex(Text& out, std::uint32_t fieldLength, const char* value, std::size_t n) {
+  if (n == 2u * fieldLength) {
     out.put(value, n);
     return;
   }
-  static const char kDigits[] = "0123456789ABCDEF";
+  char pair[3] = "";
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(value[i]);
-    const char pair[2] = {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+    bytesToHex(pair, reinterpret_cast<const unsigned char*>(value) + i, 2);
     out.put(pair, 2);
   }
 }
 
-void putValue(Text& out, IsoShown shown, const char* value, std::size_t n) {
+// value holds n bytes; every kind but Hex reads it as text, up to its first NUL.
+void putValue(Text& out, const IsoFieldDef& row, const char* value, std::size_t n) {
+  IsoShown shown = row.shown;
+  if (shown == IsoShown::Hex) return putHex(out, row.length, value, n);
+  n = strnlen(value, n);
   switch (shown) {
+    case IsoShown::Hex: break;
     case IsoShown::Clear: out.put(value, n); break;
     case IsoShown::Hidden: out.put("****"); break;
     case IsoShown::CardNumber: putMaskedNumber(out, value, n); break;
@@ -145,11 +141,7 @@ int isoMsgDump(const IsoDefs* defs, const IsoMsg* msg, char* text, std::size_t t
     std::snprintf(line, sizeof(line), "[%03d] [%02u] ", index, slot.length);
     out.put(line);
     const char* value = reinterpret_cast<const char*>(slot.value);
-    const IsoFieldDef& row = defs->rows[index];
-    if (row.shown == IsoShown::Clear && isoFormatClass(row.format) == IsoClass::Binary)
-      putBinary(out, row, value, slot.length);
-    else
-      putValue(out, row.shown, value, strnlen(value, slot.length));
+    putValue(out, defs->rows[index], value, slot.length);
     out.put(LINE_END);
   }
   std::snprintf(line, sizeof(line), "------------------------------------------------%s%s",
@@ -162,6 +154,6 @@ int isoShowValue(const IsoFieldDef& row, const char* value, std::uint32_t length
                  std::size_t textSize) {
   if (text == nullptr || textSize == 0) return ISO_FAIL;
   Text out(text, textSize);
-  if (value != nullptr) putValue(out, row.shown, value, strnlen(value, length));
+  if (value != nullptr) putValue(out, row, value, length);
   return out.cut() ? ISO_FAIL : ISO_OK;
 }

@@ -59,8 +59,9 @@ const Preparation kPreparations[] = {
     {TT_CONFIG, PrivateData::Version, getConfigTransaction, parseConfigTransaction, false, false},
 };
 
-// Advice and reversal answers with these codes leave the row due: recovery sends them again.
-const int kRetryCodes[] = {80, 84, 90, 91, 93, 97};
+// Advice and reversal answers with these codes leave the row due: recovery sends them again. 96
+// (system malfunction) says the host did not process it either.
+const int kRetryCodes[] = {80, 84, 90, 91, 93, 96, 97};
 
 const Preparation* preparationOf(int type) {
   for (const Preparation& p : kPreparations)
@@ -188,9 +189,10 @@ int parseChecked(const Preparation& p, const unsigned char* request, int request
                  int answerLength) {
   AnswerFault fault = checkAnswer(request, requestLength, answer, answerLength);
   if (fault != ANSWER_USABLE) {
-    TRACE("answer of type %d refused (%s): treated as no usable answer", p.type, answerFaultName(fault));
-    currentTransaction.ResponseCode[0] = '\0';
-    return RESULT_NO_RESPONSE_CODE;
+    TRACE("answer refused: %s (type %d): treated as no usable answer", answerFaultName(fault), p.type);
+    // An advice or reversal row keeps the code of its own transaction's answer.
+    if (p.type != TT_APPROVE && p.type != TT_REVERSE) currentTransaction.ResponseCode[0] = '\0';
+    return p.type == TT_LOGON && answerFaultIsMac(fault) ? HOST_BAD_MAC : RESULT_NO_RESPONSE_CODE;
   }
   return p.parse(answer, answerLength);
 }

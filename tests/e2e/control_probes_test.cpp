@@ -205,8 +205,11 @@ TEST(TerminalRoot, PrivateModesWhateverTheUmask) {
   int seen = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(terminal.root())) {
     const std::string path = entry.path().string();
-    if (entry.is_directory()) EXPECT_EQ(modeOf(path), 0700u) << path;
-    else if (entry.is_regular_file()) EXPECT_EQ(modeOf(path), 0600u) << path;
+    if (entry.is_directory()) {
+      EXPECT_EQ(modeOf(path), 0700u) << path;
+    } else if (entry.is_regular_file()) {
+      EXPECT_EQ(modeOf(path), 0600u) << path;
+    }
     ++seen;
   }
   EXPECT_GT(seen, 10);

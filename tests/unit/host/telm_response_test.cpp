@@ -101,18 +101,21 @@ TEST_F(TelmResponse, FramesThatDoNotDescribeWhatArrivedAreNoAnswer) {
   }
 }
 
+// The follow-up's code is returned, never written into the record: an approved purchase whose
+// advice is answered 12 was once stored as declined.
 TEST_F(TelmResponse, AdviceAndReversalReadTheCodeOnly) {
   for (Parser parser : {parseApproveTransaction, parseReverseTransaction}) {
     setField(currentTransaction.RRN, "keep");
+    setField(currentTransaction.ResponseCode, "00");
     std::string before = clockText();
     EXPECT_EQ(parse(parser, answer({{0, "0230"}, {12, "093015"}, {13, "20230101"},
-                                    {37, "309876543210"}, {39, "91"}})),
-              91);
-    EXPECT_STREQ(currentTransaction.ResponseCode, "91");
+                                    {37, "309876543210"}, {39, "12"}})),
+              12);
+    EXPECT_STREQ(currentTransaction.ResponseCode, "00");
     EXPECT_STREQ(currentTransaction.RRN, "keep");
     EXPECT_EQ(clockText().substr(0, 8), before.substr(0, 8));
     EXPECT_EQ(parse(parser, answer({{0, "0230"}})), TELM_NO_RESPONSE);
-    EXPECT_STREQ(currentTransaction.ResponseCode, "");
+    EXPECT_STREQ(currentTransaction.ResponseCode, "00");
   }
 }
 

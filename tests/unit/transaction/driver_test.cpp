@@ -75,6 +75,7 @@ struct Case {
   const char* ledger;
   int reversalsSent;
   bool balanceRestored;
+  const char* traced = "";  // what the trace must say of the answer
 };
 
 const Case kCases[] = {
@@ -82,8 +83,12 @@ const Case kCases[] = {
      "consistent open=0 confirmed=0 reversed=0", 0, true},
     {"no answer", "fault lost amount_suffix=701 mti=0200 action=noanswer", "100701", TT_PURCHASE, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true},
+    // The host signs it: it is read, and has no code.
     {"answer without field 39", "", "100805", TT_PURCHASE, RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1,
-     "consistent open=0 confirmed=0 reversed=1", 1, true},
+     "consistent open=0 confirmed=0 reversed=1", 1, true, "parsePurchase : -2500"},
+    {"answer with a wrong MAC", "fault forged amount=100900 mti=0200 action=badmac", "100900", TT_PURCHASE,
+     RESULT_NO_RESPONSE_CODE, TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=0 confirmed=0 reversed=1", 1, true,
+     "answer refused: MAC does not verify"},
     {"top-up without answer", "fault lost amount=20000 mti=0200 action=noanswer", "20000", TT_TOPUP, -4400,
      TS_REQUEST_REVERSE_FINALIZED, 1, "consistent open=1 confirmed=0 reversed=0", 0, false},
     {"reversal answered 91", "fault lost amount_suffix=701 mti=0200 action=noanswer", "100701", TT_PURCHASE, -4400,
@@ -101,6 +106,7 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
     EXPECT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=9"), "ok\n");
   }
   ASSERT_EQ(linkUp(), 1);
+  hosttest::TraceMark mark;
   card(c.amount);
   if (c.type == TT_TOPUP) {
     setField(currentTransaction.voucherCode, "9914");
@@ -120,6 +126,8 @@ TEST_P(DriverCases, RowTicketsAndLedger) {
   if (c.status == TS_REQUEST_REVERSE_PRINT_72H) {
     EXPECT_EQ(setting.IncompleteTransaction, 2);
   }
+  std::string trace = mark.since();
+  EXPECT_NE(trace.find(c.traced), std::string::npos) << trace;
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),
@@ -129,6 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Branches, DriverCases, ::testing::ValuesIn(kCases),
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name;
                          });
+
+// The logon answer's MAC is checked with every other answer's, and still reads as the logon's
+// own refusal: no key of it is written.
+TEST_F(Driver, ALogonAnswerWithAWrongMacWritesNoKey) {
+  ASSERT_EQ(sim.adminCommand("fault forged mti=0800 action=badmac"), "ok\n");
+  ASSERT_EQ(linkUp(), 1);
+  unsigned char pinKcvBefore[4];
+  std::memcpy(pinKcvBefore, config.PinKeyKcv, 4);
+  EXPECT_EQ(doTransaction(TT_LOGON), HOST_BAD_MAC);
+  EXPECT_EQ(std::memcmp(pinKcvBefore, config.PinKeyKcv, 4), 0) << "a key of a refused logon was written";
+}
 
 TEST_F(Driver, NothingLeavesWithoutItsRow) {
   // The PIN block cannot be made for a card number of 12 digits: no row, nothing sent.

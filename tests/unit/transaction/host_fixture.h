@@ -69,6 +69,30 @@ inline std::string shown(const std::string& text) {
   return out;
 }
 
+// A mark in the terminal's trace; since() is what was traced after it. The file kept by the last
+// rotation is read first, so a rotation between the mark and the reading loses nothing.
+class TraceMark {
+ public:
+  TraceMark() {
+    static int count = 0;
+    mark_ = "[test mark " + std::to_string(++count) + "]";
+    SdkDebugTrace("TST", "host_fixture.h", "TraceMark", __LINE__, "%s", mark_.c_str());
+  }
+  std::string since() const {
+    std::stringstream text;
+    for (const char* name : {"trace.log.1", "trace.log"}) {
+      std::ifstream in(paytest::rootPath(name));
+      if (in) text << in.rdbuf();
+    }
+    std::string all = text.str();
+    size_t at = all.rfind(mark_);
+    return at == std::string::npos ? "" : all.substr(at);
+  }
+
+ private:
+  std::string mark_;
+};
+
 inline int countOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
