@@ -136,6 +136,15 @@ void BM_ReportQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportQuery)->Unit(benchmark::kMillisecond);
 
+// Start-up's open of a full database (loadDb without a new file), its look for finished rows that
+// still hold a whole card number included.
+void BM_OpenFullDatabase(benchmark::State& state) {
+  fullDatabase(kStoredRows);
+  for (auto _ : state) loadDb(0);
+  if (getTransactionCount() != kStoredRows) state.SkipWithError("the open lost rows");
+}
+BENCHMARK(BM_OpenFullDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Start-up pruning from 10 050 rows to 10 000: dbRemoveExtraTransactions deletes the oldest rows
 // in one batch, one commit.
 void BM_Pruning(benchmark::State& state) {

@@ -37,23 +37,46 @@ void maskCardNumber(const char* pan, char* out, size_t outSize) {
   out[n] = '\0';
 }
 
+namespace {
+
+// The row at index i loaded into currentTransaction; whether it is final and still holds a whole
+// card number. False in *read when the row cannot be read.
+bool finishedWithWholeCard(int i, bool* read) {
+  *read = sdkDbGetRecordByIndex(TRANSACTION_TABLE, i, &transactionTableDef) == SDK_DB_OK;
+  if (!*read || !transactionIsFinal(currentTransaction.Status)) return false;
+  char shown[sizeof currentTransaction.PAN] = {0};
+  maskCardNumber(currentTransaction.PAN, shown, sizeof shown);
+  return std::strncmp(shown, currentTransaction.PAN, sizeof shown) != 0;
+}
+
+bool finishedAndMasked(int i, bool* read) {
+  bool whole = finishedWithWholeCard(i, read);
+  return *read && transactionIsFinal(currentTransaction.Status) && !whole;
+}
+
+}  // namespace
+
+// Rows are masked oldest first, and every row this release finishes is masked as it is stored:
+// so below a finished row that is masked there is nothing left to mask. Start-up therefore reads
+// back from the newest row only to the first masked finished row (one row, once the rows of an
+// earlier release are done), and a cut in the middle of the masking is taken up at the next start.
 int maskFinishedRows() {
   const TransactionRecord inWork = currentTransaction;
   const int count = getTransactionCount();
   int masked = count < 0 ? -1 : 0;
-  for (int i = 0; i < count && masked >= 0; ++i) {
-    if (sdkDbGetRecordByIndex(TRANSACTION_TABLE, i, &transactionTableDef) != SDK_DB_OK) {
-      masked = -1;
-      break;
+  int from = count < 0 ? 0 : count;
+  bool read = true;
+  while (from > 0 && !finishedAndMasked(from - 1, &read) && read) --from;
+  if (!read) masked = -1;
+  for (int i = from; i < count && masked >= 0; ++i) {
+    if (!finishedWithWholeCard(i, &read)) {
+      if (!read) masked = -1;
+      continue;
     }
-    if (!transactionIsFinal(currentTransaction.Status)) continue;
-    char shown[sizeof currentTransaction.PAN] = {0};
-    maskCardNumber(currentTransaction.PAN, shown, sizeof shown);
-    if (std::strncmp(shown, currentTransaction.PAN, sizeof shown) == 0) continue;
     masked = updateTransaction() == SDK_DB_OK ? masked + 1 : -1;
   }
   currentTransaction = inWork;
-  if (masked != 0) TRACE("maskFinishedRows[%d]", masked);
+  if (masked != 0) TRACE("maskFinishedRows[%d] from row %d of %d", masked, from, count);
   return masked;
 }
 

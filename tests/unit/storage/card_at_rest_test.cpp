@@ -70,23 +70,33 @@ TEST_F(CardAtRest, FinishedRowsHoldTheNumberMaskedRowsStillDueHoldItWhole) {
 }
 
 // Rows an earlier release finished with the whole number are masked when the database opens.
+// Rows oldest first, as an earlier release left them, the oldest already masked by a start that
+// was cut in the middle of the masking.
 TEST_F(CardAtRest, RowsFinishedBeforeAreMaskedAtOpen) {
   const struct {
     int status;
-    const char* stored;
-  } cases[] = {{TS_REQUEST_SUCCEED_FINALIZED, kMasked}, {TS_REQUEST_SUCCEED_PRINT, kCard}};
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {TS_REQUEST_SUCCEED_FINALIZED, kMasked, kMasked},
+      {TS_REQUEST_FAILED_FINALIZED, kCard, kMasked},
+      {TS_REQUEST_REVERSE_FINALIZED, kCard, kMasked},
+      {TS_REQUEST_SUCCEED_PRINT, kCard, kCard},   // its advice is still due
+  };
   std::vector<int32_t> ids;
   for (const auto& c : cases) {
     std::memset(&currentTransaction, 0, sizeof currentTransaction);
-    setField(currentTransaction.PAN, kCard);
+    setField(currentTransaction.PAN, c.before);
     currentTransaction.Status = c.status;
     ASSERT_EQ(sdkDbInsertRecord(&transactionTableDef), SDK_DB_OK);   // as the earlier release wrote it
     ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
     ids.push_back(currentTransaction.ID);
   }
-  ASSERT_EQ(storedPan(ids[0]), kCard);
-  ASSERT_EQ(loadDb(0), SDK_DB_OK);
-  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(storedPan(ids[i]), cases[i].stored) << cases[i].status;
+  ASSERT_EQ(storedPan(ids[1]), kCard);
+  for (int start = 0; start < 2; ++start) {   // the second start finds nothing left to do
+    ASSERT_EQ(loadDb(0), SDK_DB_OK);
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(storedPan(ids[i]), cases[i].after) << cases[i].status;
+  }
 }
 
 TEST(MaskCardNumber, FirstSixAndLastFourInTheSameWidth) {
