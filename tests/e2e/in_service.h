@@ -130,6 +130,7 @@ class AcquirerSim {
     pid_ = started.pid;
     port = started.host;
     adminPort = started.admin;
+    tmsPort = started.tms;
   }
   ~AcquirerSim() { stop(); }
   AcquirerSim(const AcquirerSim&) = delete;
@@ -189,6 +190,7 @@ class AcquirerSim {
 
   int port = 0;
   int adminPort = 0;
+  int tmsPort = 0;
 
  private:
   std::string ledger_;
