@@ -221,3 +221,20 @@ TEST(ReadTmsSettingFile, FillsTheRecordFromMnginit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Passwords from the server go into the files, never into the trace.
+TEST(ParseTmsParam, PasswordsNeverReachTheTrace) {
+  factoryFiles();
+  const std::vector<tms::Param> secrets = {{"05000001", "P7q1x9"}, {"05000004", "S8w2k4"}, {"03000015", "Apn5ecret"},
+                                           {"03000017", "Apn5econd"}, {"06000026", "Ppp5ecret"}};
+  ASSERT_EQ(parse(build(secrets)), 0);
+  EXPECT_EQ(key(FILE_MNGINIT, "PPP", "pwd"), "Ppp5ecret");
+  EXPECT_EQ(key(FILE_SETTING, "GPRS", "ApnPass"), "Apn5ecret");
+  const std::string trace = readHostFile(paytest::rootPath("trace.log"));
+  ASSERT_NE(trace.find("/> MerchantPass[****]"), std::string::npos);
+  for (const auto& p : secrets) EXPECT_EQ(trace.find(p.value), std::string::npos) << p.label;
+}
+
+}  // namespace
