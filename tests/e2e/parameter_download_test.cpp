@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "in_service.h"
+#include "tms/tms_wire.h"
 
 namespace {
 
@@ -139,6 +140,36 @@ TEST_F(ParameterDownload, FailsClearlyThenAppliesTheProfileThatSwitchesBillPayme
   const std::string menu = customerMenu();
   EXPECT_TRUE(contains(menu, paytest::uiMessage(3))) << menu;   // purchase is still offered
   EXPECT_FALSE(contains(menu, billPayment)) << menu;
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter file left behind (a download whose restart never came) whose third entry is broken:
+// start-up applies the two before it, deletes the file, restarts and reaches the idle screen.
+class PendingParameterFile : public paytest::InService {
+ protected:
+  void SetUp() override {
+    beforeStart = [this](paytest::InService&) {
+      std::string file, reason;
+      ASSERT_TRUE(termsdk::tms::buildParamFile({{"01000014", "0"}, {"05000001", "4321"}, {"01000013", "0"}}, file,
+                                               reason));
+      file[34 + 2 * 8 + 2] = 9;   // the third label's length
+      std::ofstream(terminal.root() + "/mtd0/app/TmsDownAppParam", std::ios::binary) << file;
+    };
+    InService::SetUp();
+  }
+};
+
+TEST_F(PendingParameterFile, StartUpAppliesWhatPrecedesABrokenEntryAndReachesIdle) {
+  EXPECT_TRUE(traced("ParseTmsParam[0]"));
+  EXPECT_TRUE(traced("no parameter file"));   // the start after the restart
+  EXPECT_FALSE(std::filesystem::exists(terminal.root() + "/mtd0/app/TmsDownAppParam"));
+  const std::string settings = terminal.readFile("mtd0/res/setting.ini");
+  EXPECT_TRUE(contains(settings, "\nSupportBillPayment=0\n")) << settings;
+  EXPECT_TRUE(contains(settings, "\nMerchantPass=4321\n")) << settings;
+  EXPECT_TRUE(contains(settings, "\nSupportBalance=1\n")) << settings;
 }
 
 }  // namespace
