@@ -59,10 +59,11 @@ int closedPort() {
   return ntohs(addr.sin_port);
 }
 
-// Answers one connection: reads the request line, writes `answer` and closes.
+// Answers one connection: reads the request line, writes `answer` and closes; or, holding on, says
+// nothing and waits for the client to give up.
 class OneShotServer {
  public:
-  explicit OneShotServer(std::string answer) : answer_(std::move(answer)) {
+  explicit OneShotServer(std::string answer, bool holdOn = false) : answer_(std::move(answer)), holdOn_(holdOn) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -78,6 +79,7 @@ class OneShotServer {
       char byte;
       while (read(c, &byte, 1) == 1 && byte != '\n') request_ += byte;
       if (!answer_.empty()) (void)!write(c, answer_.data(), answer_.size());
+      if (holdOn_) (void)!read(c, &byte, 1);
       close(c);
     });
   }
@@ -95,6 +97,7 @@ class OneShotServer {
 
  private:
   std::string answer_, request_;
+  bool holdOn_ = false;
   int fd_ = -1, port_ = 0;
   std::thread thread_;
 };
@@ -167,6 +170,7 @@ TEST(ManagementClient, AnAnswerCutOrGarbledLeavesNoFile) {
     const char* name;
     std::string answer;
     const char* words;
+    bool holdOn = false;
   };
   const Case cases[] = {
       {"closed before answering", "", "answer cut short"},
@@ -178,10 +182,12 @@ TEST(ManagementClient, AnAnswerCutOrGarbledLeavesNoFile) {
       {"broken escape", "TMS/1 OK 1\n01000002 a%G1\nEND\n", "answer not readable"},
       {"count that is no number", "TMS/1 OK many\n", "answer not readable"},
       {"value too long for the file", "TMS/1 OK 1\n01000002 " + longValue + "\nEND\n", "answer not usable"},
+      {"silent after the request", "", "no answer in time", true},
+      {"silent after the first parameter", "TMS/1 OK 2\n01000011 1\n", "no answer in time", true},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(paramFile());
-    OneShotServer server(c.answer);
+    OneShotServer server(c.answer, c.holdOn);
     serversAre(server.port());
     std::string words;
     EXPECT_EQ(download(words), SDK_ERR) << c.name;
