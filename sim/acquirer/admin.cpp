@@ -5,7 +5,7 @@
 
 namespace acquirer {
 
-std::string adminCommand(FaultBook& faults, Log& log, const std::string& line) {
+std::string adminCommand(FaultBook& faults, TmsBook& tms, Log& log, const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
@@ -41,8 +41,10 @@ std::string adminCommand(FaultBook& faults, Log& log, const std::string& line) {
     log.line("admin: " + verb + " " + words[1]);
     return "ok\n";
   }
+  std::string answer = tmsAdminCommand(tms, log, words);
+  if (!answer.empty()) return answer;
   return "error unknown command '" + line + "' (faults, fault NAME key=value..., enable NAME, disable NAME, "
-         "remove NAME, clear)\n";
+         "remove NAME, clear, tms-show TERMINAL, tms-set PROFILE LABEL=VALUE..., tms-use TERMINAL PROFILE)\n";
 }
 
 }  // namespace acquirer

@@ -5,6 +5,9 @@
 //   enable NAME | disable NAME   switches a rule
 //   remove NAME                  removes a rule
 //   clear                        removes every rule
+//   tms-show TERMINAL            the profile the management server gives the terminal
+//   tms-set PROFILE LABEL=VALUE ...   adds or replaces parameters (values with %XX escapes)
+//   tms-use TERMINAL PROFILE     the terminal is given that profile from now on
 #ifndef ACQUIRER_ADMIN_H
 #define ACQUIRER_ADMIN_H
 
@@ -12,10 +15,11 @@
 
 #include "faults.h"
 #include "log.h"
+#include "tms_server.h"
 
 namespace acquirer {
 
-std::string adminCommand(FaultBook& faults, Log& log, const std::string& line);
+std::string adminCommand(FaultBook& faults, TmsBook& tms, Log& log, const std::string& line);
 
 }  // namespace acquirer
 

@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   FaultBook faults;
   faults.replaceAll(config.faults);
   Host host(config, ledger, keys, faults, log);
+  TmsBook tmsBook(config);
 
   FrameServer frames(host, log);
   frames.setLimits(limits);
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
   lineLimits.maxConnections = 32;
   std::unique_ptr<LineServer> tms, admin;
   if (config.tms.port > 0 || opts.count("tms")) {
-    tms = std::make_unique<LineServer>([&](const std::string& line) { return tmsAnswer(config, log, line); }, true, log);
+    tms = std::make_unique<LineServer>([&](const std::string& line) { return tmsAnswer(config, tmsBook, log, line); }, true, log);
     tms->setLimits(lineLimits);
     if (!tms->start(config.tms, error)) {
       std::fprintf(stderr, "acquirer-sim: management server: %s\n", error.c_str());
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   if (config.admin.port > 0 || opts.count("admin")) {
-    admin = std::make_unique<LineServer>([&](const std::string& line) { return adminCommand(faults, log, line); },
+    admin = std::make_unique<LineServer>([&](const std::string& line) { return adminCommand(faults, tmsBook, log, line); },
                                          false, log);
     admin->setLimits(lineLimits);
     if (!admin->start(config.admin, error)) {

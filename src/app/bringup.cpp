@@ -16,6 +16,7 @@
 #include "ui/screen.h"
 #include "trace/trace.h"
 #include "transaction/recovery.h"
+#include "tms/tms.h"
 
 
 char machineModel[64];
@@ -24,7 +25,6 @@ int imageInitResult = -1;
 namespace {
 
 constexpr int kMaxTransactions = 10000;
-constexpr int kTmsFileMaxBytes = 2048;
 // Rows removed per commit by the start-up pruning: large enough that syncs do not dominate, small
 // enough that a cut costs little.
 constexpr int kPruneBatchRows = 1000;
@@ -61,34 +61,6 @@ void refuseForeignModel() {
   sdkDispClearRow(3);
   messageOnRow(UI_MSG_TURNING_OFF, 2);
   waitForKey(10000);
-}
-
-// A parameter file left by the management client: applied, deleted, and followed by a reboot.
-void applyPendingParameterFile() {
-  char path[128];
-  sdkSysGetCurAppDir(path);
-  std::strncat(path, "TmsDownAppParam", sizeof path - std::strlen(path) - 1);
-  if (!sdkAccessFile(path)) {
-    TRACE("loadDevice::no parameter file [%s]", path);
-    return;
-  }
-  showTitleText("TMS", 0);
-  showTextRow("Extract TMS parameters ... ", 2, SDK_DISP_CENTER, 0);
-  unsigned char data[kTmsFileMaxBytes];
-  int length = sizeof data;
-  int r = sdkReadFile(path, data, 0, &length);
-  if (r != SDK_FILE_OK) length = 0;
-  if (length <= 0) {
-    sdkDelFile(path);
-    TRACE("loadDevice::empty parameter file deleted");
-    return;
-  }
-  int parsed = ParseTmsParam(data, length);
-  sdkDelFile(path);
-  TRACE("loadDevice::ParseTmsParam[%d] on %d bytes; rebooting", parsed, length);
-  messageOnRow(UI_MSG_RESTARTING, 2);
-  sdkmSleep(2000);
-  sdkSysCmd("reboot", nullptr);
 }
 
 }  // namespace
@@ -201,7 +173,9 @@ int loadDevice() {
   // 15. A pending parameter file.
   showTitle(UI_MSG_TERMINAL_SETUP, 0);
   messageOnRow(UI_MSG_CHECKING_PARAMETERS, 3);
-  applyPendingParameterFile();
+  // A parameter file left by the management client: applied, deleted, and followed by a reboot;
+  // an empty one is only deleted.
+  applyTmsParamFile(false);
 
   // 16-18. Recovery and pruning.
   clearRowRange(1, 6);

@@ -18,8 +18,6 @@ int notThereYet(const char* service) {
 }
 }  // namespace
 
-int readTmsSettingFile() { return notThereYet("readTmsSettingFile"); }
-int ParseTmsParam(const unsigned char*, int) { return notThereYet("ParseTmsParam"); }
 int merchantMenu() { return notThereYet("merchantMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
 int clearMenu() { return notThereYet("clearMenu"); }

@@ -6,9 +6,6 @@
 
 #include "ui/menu.h"
 
-// Terminal-parameter download.
-int readTmsSettingFile();
-int ParseTmsParam(const unsigned char* data, int length);
 // Menus (the menu engine, its tables and the main menu: ui/menu.h).
 int merchantMenu();
 int managerMenu();

@@ -114,10 +114,15 @@ void readIntoField(SdkIni* ini, const char* section, const char* key, FieldKind 
   TRACE("+++++ [%s][%s][%s] +++++", section, key, kind == FieldKind::Secret ? "****" : field);
 }
 
+// The management client's passwords (mnginit.ini), written through the same key writers.
+const char* const kOtherSecretKeys[] = {"pwd", "pwd1", "pwd2"};
+
 // Keys whose values never reach the trace in clear.
 bool isSecretKey(const char* key) {
   for (const SettingKey& k : kSettingKeys)
     if (k.kind == FieldKind::Secret && std::strcmp(k.key, key) == 0) return true;
+  for (const char* other : kOtherSecretKeys)
+    if (std::strcmp(other, key) == 0) return true;
   return false;
 }
 

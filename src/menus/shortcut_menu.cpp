@@ -1,11 +1,12 @@
 // The shortcut menu: its table is built with the others (ui/menu_tables.cpp); this file runs the
-// entries. Entries whose subsystems have not landed say so in the trace and change nothing.
+// entries.
 #include "menus/shortcut_menu.h"
 
 #include <sdk.h>
 
 #include "comm/comm.h"
 #include "menus/supervisor_menu.h"
+#include "tms/tms.h"
 #include "transaction/driver.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kNoticeMs = 1500;
 
-int notThereYet(const char* entry) {
-  TRACE("%s: not there yet", entry);
-  return -1;
-}
-
 // The SIM balance and recharge are not offered by this terminal's operators.
 int simCardNotice(int titleMessage) {
   showTitle(titleMessage, 0);
@@ -30,7 +26,6 @@ int simCardNotice(int titleMessage) {
 
 }  // namespace
 
-int shortcutSupervisorTMSconnect() { return notThereYet("shortcutSupervisorTMSconnect"); }
 int shortcutMerchantRollRequest() { return doRollRequest(); }
 int shortcutMerchantSIMcardBalance() { return simCardNotice(45); }
 int shortcutMerchantSIMcardRecharge() { return simCardNotice(46); }

@@ -6,7 +6,7 @@
 // cancelled.
 int shortcutMenu();
 
-int shortcutSupervisorTMSconnect();
+// Item 1, shortcutSupervisorTMSconnect, is the parameter download's own (tms/tms.h).
 int shortcutMerchantRollRequest();
 int shortcutMerchantSIMcardBalance();
 int shortcutMerchantSIMcardRecharge();

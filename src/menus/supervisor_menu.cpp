@@ -6,6 +6,7 @@
 
 #include "menus/menu_entries.h"
 #include "security/passwords.h"
+#include "tms/tms.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
 #include "ui/menu.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int kLogonTitle = 65;
 constexpr int kWaitMessage = 204;
 
-int tmsConnect() { return entryNotThereYet("supervisorMenuTMSConnect"); }
 int customerReceipt() { return entryNotThereYet("supervisorMenuCustomerReceipt"); }
 int shareAtOrigin() { return entryNotThereYet("supervisorMenuShareAtOrigin"); }
 int hidden() { return 0; }
@@ -29,7 +29,7 @@ struct Entry {
 
 const Entry kEntries[] = {
     {1, supervisorMenuBankLogon, "supervisorMenuBankLogon"},
-    {2, tmsConnect, "supervisorMenuTMSConnect"},
+    {2, shortcutSupervisorTMSconnect, "supervisorMenuTMSConnect"},
     {3, customerReceipt, "supervisorMenuCustomerReceipt"},
     {4, shareAtOrigin, "supervisorMenuShareAtOrigin"},
     {5, hidden, "hidden"},

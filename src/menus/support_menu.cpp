@@ -18,7 +18,6 @@ struct Entry {
   const char* name;
 };
 
-int tmsCommunication() { return entryNotThereYet("supportMenuTmsCommunication"); }
 int registerSimCard() { return entryNotThereYet("supportMenuRegisterSimCard"); }
 int systemTime() { return entryNotThereYet("supportMenuSystemTime"); }
 int manageReceipt() { return entryNotThereYet("supportMenuManageReceipt"); }
@@ -27,7 +26,7 @@ int kcvTicket() { return entryNotThereYet("printKcvTicket"); }
 
 const Entry kSupportEntries[] = {
     {1, supportMenuBankCommunication, "supportMenuBankCommunication"},
-    {2, tmsCommunication, "supportMenuTmsCommunication"},
+    {2, supportMenuTmsCommunication, "supportMenuTmsCommunication"},
     {3, supportMenuConfiguration, "supportMenuConfiguration"},
     {4, registerSimCard, "supportMenuRegisterSimCard"},
     {5, systemTime, "supportMenuSystemTime"},

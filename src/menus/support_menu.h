@@ -4,12 +4,18 @@
 #ifndef PAYTERM_MENUS_SUPPORT_MENU_H
 #define PAYTERM_MENUS_SUPPORT_MENU_H
 
+#include <string>
+
 // The guard, then the table until it is left; returns the guard's refusal or the menu's negative
 // result.
 int supportMenu();
 
 // Item 1: link kind, APN, server address and port, SSL, NII, then the link brought up.
 int supportMenuBankCommunication();
+// Item 2: the management server's addresses and ports (mnginit.ini, then mnglocal.ini).
+int supportMenuTmsCommunication();
+// An address as written for the management client: the leading zeros of each group removed.
+std::string withoutLeadingZeros(const char* address);
 // Item 3: the configuration list (title 87).
 int supportMenuConfiguration();
 // 344: terminal and merchant numbers, GPRS address and port.

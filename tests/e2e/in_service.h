@@ -130,6 +130,7 @@ class AcquirerSim {
     pid_ = started.pid;
     port = started.host;
     adminPort = started.admin;
+    tmsPort = started.tms;
   }
   ~AcquirerSim() { stop(); }
   AcquirerSim(const AcquirerSim&) = delete;
@@ -189,6 +190,7 @@ class AcquirerSim {
 
   int port = 0;
   int adminPort = 0;
+  int tmsPort = 0;
 
  private:
   std::string ledger_;
@@ -354,7 +356,10 @@ class InService : public ::testing::Test {
     for (const IniKey& k : settings) setIniKey(ini, k.section, k.key, k.value);
     if (beforeStart) beforeStart(*this);
     terminal.start(timeScale);
-    ASSERT_FALSE(keys.waitFor("G3QMR", 20000).empty()) << "idle screen: " << terminal.command("screen");
+    // A start-up that restarts once (a pending parameter file) ends the first wait early.
+    bool idle = false;
+    for (int i = 0; i < 3 && !idle; ++i) idle = !keys.waitFor("G3QMR", 20000).empty();
+    ASSERT_TRUE(idle) << "idle screen: " << terminal.command("screen");
     terminal.command("events");
   }
   // The terminal's root and the acquirer's folder are removed with the fixture unless it failed.

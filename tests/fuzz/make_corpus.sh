@@ -27,3 +27,29 @@ seed reversal_request 0=0400 2=6037991234567890 3=000000 4=000000150000 11=00012
 # For the mixed table of the target: MTI 0200 as digits, fields 32 ("60379") and 35 ("123") as
 # left-justified digits of odd count.
 printf '\x02\x00\x00\x00\x00\x01\x20\x00\x00\x0005\x60\x37\x9003\x12\x30' >"$out/mixed_numeric_odd"
+
+# Parameter files for the decoder's target: a profile as the management client writes it, and the
+# same file with its third label one byte long, its count too high, and an offset past 2048.
+tms_out="$(dirname "$0")/corpus/tms_param"
+mkdir -p "$tms_out"
+python3 - "$tms_out" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def build(params):
+    table = 34 + 8 * len(params)
+    head = bytearray(b"payterm parameter set".ljust(32, b"\0")) + struct.pack("<H", len(params))
+    body, at = bytearray(), table
+    for label, value in params:
+        head += struct.pack("<HHHH", at, 8, at + 8, len(value))
+        body += label + value
+        at += 8 + len(value)
+    return bytes(head + body)
+profile = [(b"01000014", b"0"), (b"02000006", b"3"), (b"02000001", b"024"), (b"05000004", b"55555"),
+           (b"03000019", b"02188776655"), (b"06000012", b"127.0.0.1"), (b"06000002", b"60")]
+good = build(profile)
+def spoil(data, at, value):
+    b = bytearray(data); b[at:at + 2] = struct.pack("<H", value); return bytes(b)
+for name, data in {"profile": good, "third_label_9": spoil(good, 34 + 16 + 2, 9),
+                   "count_too_high": spoil(good, 32, 300), "offset_past_2048": spoil(good, 34 + 8 + 4, 3000)}.items():
+    open(f"{out}/{name}", "wb").write(data)
+PY

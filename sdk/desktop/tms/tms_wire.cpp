@@ -228,8 +228,24 @@ std::string formatAnswer(const std::vector<Param>& params) {
 
 std::string formatError(const std::string& reason) { return "TMS/1 ERR " + escapeValue(reason) + "\n"; }
 
+const char* problemText(FetchProblem problem) {
+  switch (problem) {
+    case FetchProblem::None: return "";
+    case FetchProblem::Unreachable: return "server unreachable";
+    case FetchProblem::Refused: return "refused by server";
+    case FetchProblem::Cut: return "answer cut short";
+    case FetchProblem::Garbled: return "answer not readable";
+    case FetchProblem::TimedOut: return "no answer in time";
+  }
+  return "";
+}
+
 bool fetch(const std::string& host, int port, const FetchRequest& request, int timeoutMs,
-           std::vector<Param>& params, std::string& reason) {
+           std::vector<Param>& params, std::string& reason, FetchProblem* problemOut,
+           const std::function<void()>& onConnected) {
+  FetchProblem ignored;
+  FetchProblem& problem = problemOut ? *problemOut : ignored;
+  problem = FetchProblem::Unreachable;
   params.clear();
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -273,6 +289,8 @@ bool fetch(const std::string& host, int port, const FetchRequest& request, int t
     }
     sent += static_cast<size_t>(n);
   }
+  if (onConnected) onConnected();
+  problem = FetchProblem::Garbled;
 
   std::string buffer;
   std::vector<std::string> lines;
@@ -291,6 +309,7 @@ bool fetch(const std::string& host, int port, const FetchRequest& request, int t
           std::string text;
           unescapeValue(line.size() > 10 ? line.substr(10) : "", text);
           reason = "server refused: " + text;
+          problem = FetchProblem::Refused;
           return false;
         }
         if (line.rfind("TMS/1 OK ", 0) != 0) {
@@ -332,6 +351,7 @@ bool fetch(const std::string& host, int port, const FetchRequest& request, int t
     }
     if (!waitFor(s.fd, POLLIN, timeoutMs)) {
       reason = "time-out waiting for the answer";
+      problem = FetchProblem::TimedOut;
       return false;
     }
     char chunk[4096];
@@ -339,10 +359,12 @@ bool fetch(const std::string& host, int port, const FetchRequest& request, int t
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       reason = "connection closed before the answer was complete";
+      problem = FetchProblem::Cut;
       return false;
     }
     buffer.append(chunk, static_cast<size_t>(n));
   }
+  problem = FetchProblem::None;
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,24 @@ bool parseRequest(const std::string& line, FetchRequest& request, std::string& r
 std::string formatAnswer(const std::vector<Param>& params);
 std::string formatError(const std::string& reason);
 
+// What kind of failure ended an exchange, for a caller that tells its user in a few words.
+enum class FetchProblem {
+  None,
+  Unreachable,   // bad address, nobody listening, no connection within the time-out
+  Refused,       // the server answered TMS/1 ERR
+  Cut,           // the connection closed before END
+  Garbled,       // an answer that does not decode
+  TimedOut,      // connected, but the answer did not come in time
+};
+// A few words for the terminal's screen.
+const char* problemText(FetchProblem problem);
+
 // Connects to host:port (numeric IPv4 or "localhost"), sends the request and reads the answer,
 // each step bounded by timeoutMs. False with a reason on any failure, a refusal by the server
-// included.
+// included; problem (when given) says which kind. onConnected runs once the request is sent.
 bool fetch(const std::string& host, int port, const FetchRequest& request, int timeoutMs,
-           std::vector<Param>& params, std::string& reason);
+           std::vector<Param>& params, std::string& reason, FetchProblem* problem = nullptr,
+           const std::function<void()>& onConnected = {});
 
 // The parameter file of a parameter set. False when a label is not eight digits, a value is longer
 // than kMaxValueLength, or the file would exceed kParamFileLimit.

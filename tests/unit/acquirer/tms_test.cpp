@@ -2,6 +2,7 @@
 // and the file is read back the way the terminal reads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -110,4 +111,54 @@ TEST(AcquirerTms, ValuesSurviveTheLineProtocol) {
   std::string out;
   EXPECT_FALSE(tms::unescapeValue("%4", out));
   EXPECT_FALSE(tms::unescapeValue("%G0", out));
+}
+
+TEST(AcquirerTms, AdminPortChangesWhatOneTerminalIsServed) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  TempDir dir;
+  const std::string out = dir / "TmsDownAppParam";
+  const std::string server = "127.0.0.1:" + std::to_string(sim.tms.port);
+  auto fetched = [&](const char* serial) {
+    std::filesystem::remove(out);
+    paytest::ToolRun fetch = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--serial", serial});
+    EXPECT_EQ(fetch.status, 0) << fetch.all();
+    int declared = 0;
+    std::vector<tms::FileEntry> entries;
+    std::string stop;
+    tms::readParamFile(readFile(out), declared, entries, stop);
+    std::string text;
+    for (const auto& e : entries) text += e.label + "=" + e.value + " ";
+    return text;
+  };
+
+  // A new profile for terminal 12345678 alone: bill payment off, a merchant password with a space.
+  EXPECT_EQ(sim.adminCommand("tms-set nobills 01000014=0 05000001=43%2021"), "ok\n");
+  EXPECT_EQ(sim.adminCommand("tms-use 12345678 nobills"), "ok\n");
+  EXPECT_EQ(fetched("G3D000000001"), "01000014=0 05000001=43 21 ");
+  EXPECT_EQ(sim.adminCommand("tms-show 12345678"), "profile nobills\n01000014=0\n05000001=43 21\nok\n");
+  // A later set replaces a value in place and adds the new one at the end.
+  EXPECT_EQ(sim.adminCommand("tms-set nobills 01000014=1 01000013=0"), "ok\n");
+  EXPECT_EQ(fetched("G3D000000001"), "01000014=1 05000001=43 21 01000013=0 ");
+  // The other demo terminal keeps the profile of the configuration.
+  const std::string other = fetched("G3D000000002");
+  EXPECT_EQ(std::count(other.begin(), other.end(), ' '), 18) << other;
+  EXPECT_NE(other.find("01000014=1 "), std::string::npos) << other;
+
+  struct Refused {
+    const char* command;
+    const char* error;
+  };
+  const Refused refused[] = {
+      {"tms-use 99999999 nobills", "error no terminal 99999999\n"},
+      {"tms-use 12345678 nosuch", "error no parameter profile 'nosuch'\n"},
+      {"tms-set nobills 0100001=1", "error '0100001=1' is not LABEL=VALUE (eight digits, %XX escapes)\n"},
+      {"tms-set nobills 01000014", "error '01000014' is not LABEL=VALUE (eight digits, %XX escapes)\n"},
+  };
+  for (const Refused& r : refused) EXPECT_EQ(sim.adminCommand(r.command), r.error) << r.command;
+  // A profile that would no longer fit the terminal's file is refused whole.
+  std::string tooMuch = "tms-set nobills";
+  for (int i = 0; i < 40; ++i) tooMuch += " 010000" + std::to_string(10 + i) + "=" + std::string(50, 'x');
+  EXPECT_EQ(sim.adminCommand(tooMuch).rfind("error the parameter file would be", 0), 0u);
+  EXPECT_EQ(fetched("G3D000000001"), "01000014=1 05000001=43 21 01000013=0 ");
 }

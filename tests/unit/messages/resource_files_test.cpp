@@ -13,7 +13,7 @@
 namespace {
 
 // UI message numbers that nothing refers to; every other number up to 350 must have both texts.
-const std::set<int> kUnused = {6,   7,   8,   10,  14,  18,  31,  32,  38,  55,  59,  63,  89,  110,
+const std::set<int> kUnused = {10,  14,  18,  31,  32,  38,  55,  59,  63,  89,  110,
                                134, 137, 142, 145, 147, 160, 161, 162, 163, 164, 165, 173, 174, 187,
                                188, 195, 199, 205, 209, 212, 213, 253, 276, 288, 289, 290, 291, 292,
                                293, 294, 296, 297, 307, 320, 332, 340, 341, 342};

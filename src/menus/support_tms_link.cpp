@@ -1,0 +1,117 @@
+// Support menu item 2: the management server's addresses, for the link the terminal uses. Each
+// value is written to mnginit.ini as soon as it is confirmed; the client's copy (mnglocal.ini)
+// follows once all four are in.
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/settings.h"
+#include "core/ui_message_ids.h"
+#include "menus/menu_entries.h"
+#include "menus/support_menu.h"
+#include "tms/tms.h"
+#include "trace/trace.h"
+#include "ui/dialogs.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kHostLinkGprs = 0;
+constexpr int kHostLinkLan = 2;
+constexpr int kInputRow = 4;
+constexpr int kNoticeMs = 1500;
+constexpr int kPortMinDigits = 4;
+constexpr int kPortMaxDigits = 11;
+constexpr const char* kCopyMngInit = "cp " FILE_MNGINIT " " FILE_MNGLOCAL;
+
+struct ServerStep {
+  const char* addressKey;
+  const char* portKey;
+  int qualifier;   // first or second server
+};
+constexpr ServerStep kSteps[] = {
+    {"server1", "port1", UI_MSG_FIRST_SERVER},
+    {"server2", "port2", UI_MSG_SECOND_SERVER},
+};
+
+int cancelled(const char* step) {
+  TRACE("supportMenuTmsCommunication: %s cancelled", step);
+  readTmsSettingFile();
+  menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+  return -1;
+}
+
+void prompt(int label, int qualifier, const char* current) {
+  sdkDispClearScreen();
+  showTitle(UI_MSG_TMS_SETTINGS, 0);
+  showMessageRow(label, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(qualifier, 2, SDK_DISP_CENTER, 0);
+  if (current[0]) showTextRow(current, 3, SDK_DISP_CENTER, 0);
+}
+
+void write(const char* section, const char* key, const char* value) {
+  int result = addIniKeyValue(FILE_MNGINIT, section, key, value);
+  TRACE("supportMenuTmsCommunication: [%s] %s = %s written [%d]", section, key, value, result);
+}
+
+bool editAddress(const char* section, const ServerStep& step) {
+  char current[EDIT_TEXT_SIZE] = {0};
+  getIniKeyValue(FILE_MNGINIT, section, step.addressKey, current, sizeof current);
+  prompt(UI_MSG_TMS_SERVER_ADDRESS, step.qualifier, current);
+  char entered[EDIT_TEXT_SIZE] = {0};
+  if (editIpAddress(kInputRow, current, entered) != 0) return false;
+  write(section, step.addressKey, withoutLeadingZeros(entered).c_str());
+  return true;
+}
+
+bool editPort(const char* section, const ServerStep& step) {
+  char port[kPortMaxDigits + 1] = {0};
+  getIniKeyValue(FILE_MNGINIT, section, step.portKey, port, sizeof port);
+  prompt(UI_MSG_TMS_SERVER_PORT, step.qualifier, "");
+  if (getNumbers(kInputRow, kPortMinDigits, kPortMaxDigits, DIALOG_TIMEOUT_MS, port, 0) != 0) return false;
+  write(section, step.portKey, port);
+  return true;
+}
+
+}  // namespace
+
+// "010.001.000.005" is written "10.1.0.5": the client reads the groups as numbers.
+std::string withoutLeadingZeros(const char* address) {
+  std::string out;
+  bool groupStart = true;
+  for (const char* p = address; *p; ++p) {
+    if (*p == '.') {
+      if (groupStart) out += '0';   // an empty or all-zero group is 0
+      out += '.';
+      groupStart = true;
+      continue;
+    }
+    if (groupStart && *p == '0') continue;
+    out += *p;
+    groupStart = false;
+  }
+  if (groupStart && !out.empty()) out += '0';
+  return out;
+}
+
+int supportMenuTmsCommunication() {
+  const char* section = setting.HostConnectionType == kHostLinkGprs  ? "GPRS"
+                        : setting.HostConnectionType == kHostLinkLan ? "LAN"
+                                                                     : nullptr;
+  if (!section) {
+    TRACE("supportMenuTmsCommunication: no management settings for link %d", setting.HostConnectionType);
+    return 0;
+  }
+  for (const ServerStep& step : kSteps) {
+    if (!editAddress(section, step)) return cancelled(step.addressKey);
+    if (!editPort(section, step)) return cancelled(step.portKey);
+  }
+  int status = 0;
+  int copied = sdkSysCmd(kCopyMngInit, &status);
+  TRACE("supportMenuTmsCommunication: mnglocal.ini copied [%d]", copied);
+  readTmsSettingFile();
+  menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
+  return 0;
+}

@@ -1,0 +1,240 @@
+// Decoding a parameter file into the settings: each case starts from the factory files, decodes
+// one file and checks what setting.ini, mnginit.ini and the records hold afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "terminal_root.h"
+#include "tms/tms.h"
+#include "tms/tms_wire.h"
+
+namespace {
+
+namespace tms = termsdk::tms;
+namespace fs = std::filesystem;
+
+std::string readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void factoryFiles() {
+  paytest::terminalRoot();
+  for (const char* name : {"setting.ini", "mnginit.ini", "mnglocal.ini"})
+    fs::copy_file(std::string(PAYTERM_SOURCE_DIR) + "/res/" + name, paytest::rootPath(std::string("mtd0/res/") + name),
+                  fs::copy_options::overwrite_existing);
+  ASSERT_EQ(readSettingFile(), SDK_OK);
+  ASSERT_EQ(readTmsSettingFile(), SDK_OK);
+}
+
+std::string key(const char* file, const char* section, const char* name) {
+  char value[SDK_INI_VALUE_MAX] = {0};
+  getIniKeyValue(file, section, name, value, sizeof value);
+  return value;
+}
+
+std::string build(const std::vector<tms::Param>& params) {
+  std::string file, reason;
+  EXPECT_TRUE(tms::buildParamFile(params, file, reason)) << reason;
+  return file;
+}
+
+void putLe16(std::string& file, size_t at, size_t value) {
+  file[at] = static_cast<char>(value & 0xFF);
+  file[at + 1] = static_cast<char>(value >> 8);
+}
+
+// Entry i's field: 0 label offset, 2 label length, 4 value offset, 6 value length.
+std::string spoil(std::string file, size_t entry, size_t field, size_t value) {
+  putLe16(file, 34 + 8 * entry + field, value);
+  return file;
+}
+
+std::string announce(std::string file, size_t count) {
+  putLe16(file, 32, count);
+  return file;
+}
+
+int parse(const std::string& file, int length = -1) {
+  return ParseTmsParam(reinterpret_cast<const unsigned char*>(file.data()),
+                       length < 0 ? static_cast<int>(file.size()) : length);
+}
+
+struct Expect {
+  const char* file;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// The three entries most cases are built from; each leaves a mark in setting.ini.
+const std::vector<tms::Param> kThree = {{"01000014", "0"}, {"02000001", "024"}, {"05000001", "4321"}};
+const Expect kFirstOnly[] = {{FILE_SETTING, "MenuControl", "SupportBillPayment", "0"},
+                             {FILE_SETTING, "MISC", "DestNii", ""},
+                             {FILE_SETTING, "MISC", "MerchantPass", "30716"}};
+const Expect kFirstTwo[] = {{FILE_SETTING, "MenuControl", "SupportBillPayment", "0"},
+                            {FILE_SETTING, "MISC", "DestNii", "024"},
+                            {FILE_SETTING, "MISC", "MerchantPass", "30716"}};
+const Expect kAllThree[] = {{FILE_SETTING, "MenuControl", "SupportBillPayment", "0"},
+                            {FILE_SETTING, "MISC", "DestNii", "024"},
+                            {FILE_SETTING, "MISC", "MerchantPass", "4321"}};
+const Expect kFirstAndThird[] = {{FILE_SETTING, "MenuControl", "SupportBillPayment", "0"},
+                                 {FILE_SETTING, "MISC", "DestNii", ""},
+                                 {FILE_SETTING, "MISC", "MerchantPass", "4321"}};
+const Expect kNothing[] = {{FILE_SETTING, "MenuControl", "SupportBillPayment", "1"},
+                           {FILE_SETTING, "MISC", "DestNii", ""},
+                           {FILE_SETTING, "MISC", "MerchantPass", "30716"}};
+
+TEST(ParseTmsParam, StopsOrSkipsExactlyWhereTheFileGoesWrong) {
+  std::string padded = build(kThree);
+  padded.resize(4096, 'z');   // more than is ever looked at
+  struct Case {
+    const char* name;
+    std::string file;
+    int length;   // -1: the whole file
+    int result;
+    const Expect* expect;
+  };
+  const Case cases[] = {
+      {"intact", build(kThree), -1, 0, kAllThree},
+      {"empty", "", 0, TMS_PARSE_TOO_SHORT, kNothing},
+      {"shorter than its header", build(kThree).substr(0, 33), -1, TMS_PARSE_TOO_SHORT, kNothing},
+      {"header only, no entries", build({}), -1, 0, kNothing},
+      {"third label of 9 bytes", spoil(build(kThree), 2, 2, 9), -1, 0, kFirstTwo},
+      {"second value over 512 bytes", spoil(build(kThree), 1, 6, 513), -1, 0, kFirstOnly},
+      {"announces 300 entries", announce(build(kThree), 300), -1, 0, kAllThree},
+      {"announces more entries than the bytes hold", announce(build(kThree), 0xFFFF), -1, 0, kAllThree},
+      {"second value past 2048", spoil(build(kThree), 1, 4, 3000), -1, 0, kFirstOnly},
+      {"second label outside the bytes read", spoil(build(kThree), 1, 0, 2045), -1, 0, kFirstOnly},
+      {"third value ends past the bytes read", build(kThree), static_cast<int>(build(kThree).size()) - 1, 0, kFirstTwo},
+      {"file longer than 2048, entries inside", padded, -1, 0, kAllThree},
+      {"third value placed past 2048 in a longer file", spoil(padded, 2, 4, 2046), -1, 0, kFirstTwo},
+      {"unknown IDs are skipped", build({{"09999999", "x"}, kThree[0], {"01000007", "1"}, kThree[2]}), -1, 0,
+       kFirstAndThird},
+      {"values of the wrong length are skipped",
+       build({kThree[0], {"02000001", "0024"}, {"01000014", "10"}, {"05000001", "1234567"}}), -1, 0, kFirstOnly},
+  };
+  for (const Case& c : cases) {
+    factoryFiles();
+    EXPECT_EQ(parse(c.file, c.length), c.result) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      const Expect& e = c.expect[i];
+      EXPECT_EQ(key(e.file, e.section, e.key), e.value) << c.name << ": " << e.key;
+    }
+  }
+}
+
+TEST(ParseTmsParam, AppliesEachIdAsItsRowSays) {
+  struct Case {
+    const char* name;
+    std::vector<tms::Param> params;
+    std::vector<Expect> expect;
+  };
+  const std::vector<Case> cases = {
+      {"server link 3 is LAN", {{"02000006", "3"}}, {{FILE_SETTING, "MISC", "HostConnectionType", "2"}}},
+      {"server link 1 is PSTN", {{"02000006", "1"}}, {{FILE_SETTING, "MISC", "HostConnectionType", "3"}}},
+      {"server link 7 leaves the link and writes it again",
+       {{"02000006", "3"}, {"02000006", "7"}}, {{FILE_SETTING, "MISC", "HostConnectionType", "2"}}},
+      {"a four-character NII is ignored", {{"02000001", "1234"}}, {{FILE_SETTING, "MISC", "DestNii", ""}}},
+      {"a three-digit NII is taken", {{"02000002", "003"}}, {{FILE_SETTING, "MISC", "SourceNii", "003"}}},
+      {"phone numbers by line",
+       {{"03000019", "02188776655"}, {"03000022", "9"}},
+       {{FILE_SETTING, "PSTN", "PhoneNumber1", "02188776655"}, {FILE_SETTING, "PSTN", "OutLineNo3", "9"}}},
+      {"a phone number longer than its field is refused",
+       {{"03000019", "0123456789012345"}}, {{FILE_SETTING, "PSTN", "PhoneNumber1", ""}}},
+      {"management server to mnginit.ini",
+       {{"06000012", "10.1.2.3"}, {"06000013", "9584"}, {"06000002", "30"}},
+       {{FILE_MNGINIT, "GPRS", "server1", "10.1.2.3"}, {FILE_MNGINIT, "GPRS", "port1", "9584"},
+        {FILE_MNGINIT, "COMMUNICATE", "timeout", "30"}}},
+      {"traced-only IDs change nothing",
+       {{"01000001", "123456789"}, {"01000009", "1"}}, {{FILE_SETTING, "MISC", "Language", "0"}}},
+  };
+  for (const Case& c : cases) {
+    factoryFiles();
+    ASSERT_EQ(parse(build(c.params)), 0) << c.name;
+    for (const Expect& e : c.expect) EXPECT_EQ(key(e.file, e.section, e.key), e.value) << c.name << ": " << e.key;
+  }
+  // The records follow the files.
+  factoryFiles();
+  ASSERT_EQ(parse(build({{"02000006", "3"}, {"01000014", "0"}, {"06000013", "9584"}, {"06000002", "30"}})), 0);
+  EXPECT_EQ(setting.HostConnectionType, 2);
+  EXPECT_EQ(setting.SupportBillPayment, 0);
+  EXPECT_STREQ(tmsSetting.GprsPort1, "9584");
+  EXPECT_EQ(tmsSetting.Timeout, 30);
+}
+
+TEST(ParseTmsParam, SupervisorPasswordLiftsTheSupportLock) {
+  factoryFiles();
+  ASSERT_EQ(updateSettingKeyValue("MISC", "SupportUserLock", "991231235959"), SDK_OK);
+  ASSERT_EQ(updateSettingKeyValue("MISC", "SupportUserFailedTimes", "3"), SDK_OK);
+  ASSERT_EQ(readSettingFile(), SDK_OK);
+  ASSERT_EQ(parse(build({{"05000004", "55555"}})), 0);
+  EXPECT_EQ(key(FILE_SETTING, "MISC", "SupervisorPass"), "55555");
+  EXPECT_EQ(key(FILE_SETTING, "MISC", "SupportUserLock"), "0");
+  EXPECT_EQ(key(FILE_SETTING, "MISC", "SupportUserFailedTimes"), "0");
+  EXPECT_STREQ(setting.SupervisorPass, "55555");
+  EXPECT_EQ(setting.SupportUserFailedTimes, 0);
+  EXPECT_STRNE(setting.SupportUserLock, "991231235959");
+}
+
+TEST(ParseTmsParam, ClientSettingsFileFollowsAfterEveryEntry) {
+  const std::string init = paytest::rootPath("mtd0/res/mnginit.ini");
+  const std::string local = paytest::rootPath("mtd0/res/mnglocal.ini");
+  // Files of one, two and three entries: the last one changes mnginit.ini, is skipped, is unknown.
+  const std::vector<std::vector<tms::Param>> files = {
+      {{"06000003", "10.9.9.9"}},
+      {{"06000003", "10.9.9.9"}, {"06000004", "1234567"}},
+      {{"06000003", "10.9.9.9"}, {"06000004", "1234567"}, {"07000000", "x"}},
+  };
+  for (const auto& params : files) {
+    factoryFiles();
+    std::ofstream(local, std::ios::trunc) << "[COMMUNICATE]\nmode=9\n";
+    ASSERT_EQ(parse(build(params)), 0);
+    EXPECT_EQ(readHostFile(local), readHostFile(init)) << params.size() << " entries";
+    EXPECT_NE(readHostFile(init).find("server1=10.9.9.9"), std::string::npos);
+  }
+  // Decoding that stops before any entry copies nothing.
+  factoryFiles();
+  std::ofstream(local, std::ios::trunc) << "[COMMUNICATE]\nmode=9\n";
+  ASSERT_EQ(parse(spoil(build({{"06000003", "10.9.9.9"}}), 0, 2, 9)), 0);
+  EXPECT_EQ(readHostFile(local), "[COMMUNICATE]\nmode=9\n");
+}
+
+TEST(ReadTmsSettingFile, FillsTheRecordFromMnginit) {
+  factoryFiles();
+  EXPECT_EQ(tmsSetting.Timeout, 60);
+  EXPECT_EQ(tmsSetting.Mode, 0);
+  EXPECT_STREQ(tmsSetting.TPDU, "6000000000");
+  EXPECT_STREQ(tmsSetting.GprsServer1, "127.0.0.1");
+  EXPECT_STREQ(tmsSetting.GprsPort1, "8584");
+  EXPECT_STREQ(tmsSetting.GprsApn1, "mtnirancell");
+  fs::remove(paytest::rootPath("mtd0/res/mnginit.ini"));
+  // No file: nothing of the earlier values stays behind.
+  readTmsSettingFile();
+  EXPECT_STREQ(tmsSetting.GprsServer1, "");
+  EXPECT_EQ(tmsSetting.Timeout, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Passwords from the server go into the files, never into the trace.
+TEST(ParseTmsParam, PasswordsNeverReachTheTrace) {
+  factoryFiles();
+  const std::vector<tms::Param> secrets = {{"05000001", "P7q1x9"}, {"05000004", "S8w2k4"}, {"03000015", "Apn5ecret"},
+                                           {"03000017", "Apn5econd"}, {"06000026", "Ppp5ecret"}};
+  ASSERT_EQ(parse(build(secrets)), 0);
+  EXPECT_EQ(key(FILE_MNGINIT, "PPP", "pwd"), "Ppp5ecret");
+  EXPECT_EQ(key(FILE_SETTING, "GPRS", "ApnPass"), "Apn5ecret");
+  const std::string trace = readHostFile(paytest::rootPath("trace.log"));
+  ASSERT_NE(trace.find("/> MerchantPass[****]"), std::string::npos);
+  for (const auto& p : secrets) EXPECT_EQ(trace.find(p.value), std::string::npos) << p.label;
+}
+
+}  // namespace
