@@ -62,5 +62,7 @@ int printNoResponseCodeLine(int spacing);
 int printMerchantNameNphone(int spacing);
 // Separator, logo, merchant line (merchantSpacing), then the print itself: its result.
 int printTicketEnd(int merchantSpacing);
+// The same without the separator.
+int printLogoAndMerchant(int merchantSpacing);
 
 #endif

@@ -21,6 +21,9 @@ int isPrinterOk();
 // the header kind (-1 for a reprint: the layout's own). The print result, -1 when the printer is
 // not ready after one retry, or 0 without printing for a processing code that has no receipt.
 int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy);
+// The reprint of a stored row: as above with the layout's own kind, copy 3, and the approved
+// lines only for a row that is finished and approved (status 100, code 00).
+int printStoredTransactionTicket(const TransactionRecord* transaction);
 // The reversal notice of a transaction left without a usable answer, of the receipt kind its
 // processing code gives (reverseTicketKind). 0, or -1 when the printer is not ready.
 int printReverseTicket(const TransactionRecord* transaction);

@@ -34,15 +34,32 @@ std::string maskedPhone(const TransactionRecord& t) {
   return printtext::part(t.CellphonNumber, 0, 4) + "***" + printtext::part(t.CellphonNumber, 7, 4);
 }
 
-void printIdentityLines(const TransactionRecord& t) {
-  printDateTimeEx(whole(t.DateTime).c_str());
+void printTerminalMerchantLine() {
   printJustified(ui(39) + "-" + ui(33),
                  localized(orZeros(whole(config.TerminalNo), 8)) + "-" + localized(orZeros(whole(config.MerchantNo), 8)),
                  bodyFont);
+}
+
+void printCardLine(const TransactionRecord& t) {
   std::string cardLabel = ui(133);
   const int bank = issuerBankMessage(whole(t.PAN).c_str());
   if (bank >= 0) cardLabel += " " + ui(bank);
   printJustified(cardLabel, localized(maskedCard(t)), bodyFont);
+}
+
+void printReferenceLine(const TransactionRecord& t) {
+  if (whole(t.StanNo).empty()) {
+    printJustified(ui(79), "", bodyFont);
+    return;
+  }
+  const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
+  printJustified(ui(79) + "-" + ui(12), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
+}
+
+void printIdentityLines(const TransactionRecord& t) {
+  printDateTimeEx(whole(t.DateTime).c_str());
+  printTerminalMerchantLine();
+  printCardLine(t);
 }
 
 void printSerialLine() {

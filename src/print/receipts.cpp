@@ -77,7 +77,7 @@ void printApprovedLines(const TransactionRecord& t, Layout layout, int copy) {
   }
 }
 
-int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int copy) {
+int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int copy, bool finishedOnly) {
   if (isPrinterOk() != 0) return -1;
   const Layout layout = row.layout;
   const bool withCompany = layout == Layout::BillPayment || layout == Layout::Voucher || layout == Layout::Topup;
@@ -85,17 +85,14 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   receipt::printIdentityLines(t);
   if (layout == Layout::Purchase && !whole(t.PurchaseId).empty())
     printJustified(ui(206), localized(whole(t.PurchaseId)), bodyFont);
-  if (!whole(t.StanNo).empty()) {
-    const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
-    printJustified(ui(79) + "-" + ui(12), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
-  } else {
-    printJustified(ui(79), "", bodyFont);
-  }
+  receipt::printReferenceLine(t);
   // Approved only with a code present and 0, as on the result screen; a code missing or not a
-  // number is a failure, never an approval.
+  // number is a failure, never an approval. A reprint also asks the row to be finished: an
+  // approval that was never settled is not printed as one.
   const std::string code = whole(t.ResponseCode);
-  if (isApprovalCode(t.ResponseCode)) printApprovedLines(t, layout, copy);
-  else if (!code.empty() && code.find_first_not_of("0123456789") == std::string::npos)
+  const bool approved = isApprovalCode(t.ResponseCode) && (!finishedOnly || t.Status == TS_REQUEST_SUCCEED_FINALIZED);
+  if (approved) printApprovedLines(t, layout, copy);
+  else if (!code.empty() && !isApprovalCode(t.ResponseCode) && code.find_first_not_of("0123456789") == std::string::npos)
     printResponseCodeLine(std::atoi(code.c_str()), 1);
   else printNoResponseCodeLine(1);
   receipt::printSerialLine();
@@ -105,9 +102,8 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   return printTicketEnd(shortEnd ? 1 : 10);
 }
 
-}  // namespace
-
-int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy) {
+// One copy, with one retry after the printer check when printing failed.
+int printWithRetry(const TransactionRecord* transaction, int kind, int copy, bool finishedOnly) {
   if (!transaction) return -1;
   const LayoutRow* row = layoutFor(*transaction);
   if (!row) {
@@ -115,11 +111,21 @@ int printTransactionTicket(const TransactionRecord* transaction, int kind, int c
     return 0;
   }
   TRACE("receipt kind %d copy %d", kind, copy);
-  int result = printLayout(*transaction, *row, kind, copy);
+  int result = printLayout(*transaction, *row, kind, copy, finishedOnly);
   if (result >= 0) return result;
   TRACE("receipt not printed (%d): checking the printer for one retry", result);
   if (isPrinterOk() != 0) return -1;
-  return printLayout(*transaction, *row, kind, copy);
+  return printLayout(*transaction, *row, kind, copy, finishedOnly);
+}
+
+}  // namespace
+
+int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy) {
+  return printWithRetry(transaction, kind, copy, false);
+}
+
+int printStoredTransactionTicket(const TransactionRecord* transaction) {
+  return printWithRetry(transaction, -1, PRINT_COPY_REPRINT, true);
 }
 
 void printVoucherDesc(const char* serial, const char* pin, int copy, int companyId, const char* companyName) {

@@ -32,6 +32,10 @@ int printMerchantNameNphone(int spacing) {
 
 int printTicketEnd(int merchantSpacing) {
   printSeparator(25);
+  return printLogoAndMerchant(merchantSpacing);
+}
+
+int printLogoAndMerchant(int merchantSpacing) {
   sdkPrintBitMap(currentLanguage() == LANGUAGE_ENGLISH ? "/mtd0/res/printLogoEn.bmp" : "/mtd0/res/printLogo.bmp", 2, 0);
   printMerchantNameNphone(merchantSpacing);
   return sdkPrintStartNoRollBack();

@@ -6,7 +6,9 @@
 
 SDK_EXTERN_C_BEGIN
 
-// Write a BMP file of the code; SDK_OK on success.
+// Write a BMP file of the code (QR code; Code 128 bar code), scale dots per module; SDK_OK on
+// success, SDK_ERR for a text the symbol cannot hold (nothing written), SDK_PARA_ERR for no text.
+// A bar code wider than the paper at that scale is made with the widest module that fits it.
 int sdkExtQRcodeCreateBmp(const char* text, int scale, const char* bmpPath);
 int sdkExtBarcodeCreateBmp(const char* text, int scale, const char* bmpPath);
 

@@ -1,0 +1,290 @@
+// The information tickets: the terminal's configuration (with its bar codes), software and
+// hardware, and the key check values. A bar code that cannot be made is left out; the ticket goes
+// on without it.
+#include <sdk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "calendar/calendar.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "print/layout.h"
+#include "print/print.h"
+#include "print/print_text.h"
+#include "print/reports.h"
+#include "record/config_record.h"
+#include "trace/trace.h"
+
+namespace {
+
+using printtext::localized;
+using printtext::ui;
+using printtext::whole;
+
+constexpr int kConfigHeaderKind = 1;
+constexpr int kLinkHeaderKind = 2;
+constexpr int kTextHeaderKind = 9;
+constexpr int kBarcodeScale = 5;
+constexpr int kCentred = 1;
+constexpr int kRight = 2;
+constexpr int kInfoMerchantSpacing = 10;
+constexpr int kMainAccountType = 1;
+
+enum : int {
+  kMsgTerminal = 33,
+  kMsgMerchant = 39,
+  kMsgSerial = 132,
+  kMsgPostalCode = 144,
+  kMsgMainAccount = 146,
+  kMsgOtherAccount = 177,
+  kMsgSimCard = 325,
+  kMsgDateTime = 107,
+  kMsgHardwareTitle = 329,
+  kMsgConnection = 272,
+  kMsgNii = 309,
+  kMsgHostAddress = 175,
+  kMsgSsl = 277,
+  kMsgOn = 166,
+  kMsgOff = 167,
+  kMsgTmsFirst = 274,
+  kMsgTmsSecond = 275,
+  kMsgServices = 278,
+};
+
+const char* kZeros = "00000000";
+
+std::string orZeros(const std::string& value) { return value.empty() ? kZeros : value; }
+
+int justified(const std::string& label, const std::string& value, int alignment = -1) {
+  return sdkPrintStrJustified(label.c_str(), value.c_str(), bodyFont, alignment < 0 ? startAlignment() : alignment,
+                              0, printSpacing);
+}
+
+// A bar code of the text, printed centred when the SDK could make it.
+int printBarcode(const std::string& text) {
+  const int made = sdkExtBarcodeCreateBmp(text.c_str(), kBarcodeScale, BARCODE_BMP_PATH);
+  if (made == SDK_OK) sdkPrintBitMap(BARCODE_BMP_PATH, kCentred, 0);
+  else TRACE("bar code of [%s] not made (%d): left out", text.c_str(), made);
+  return made;
+}
+
+// The clock as a compact date-time, YYMMDDhhmmss.
+std::string nowCompact() {
+  int now[6] = {0, 0, 0, 0, 0, 0};
+  getRtcDateTime(now);
+  char text[CALENDAR_TEXT_SIZE];
+  std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", now[0] % 100, now[1] % 100, now[2] % 100,
+                now[3] % 100, now[4] % 100, now[5] % 100);
+  return text;
+}
+
+std::string shownDateTime(const std::string& compact) {
+  char text[CALENDAR_TEXT_SIZE] = "";
+  transactionDateTime(compact.c_str(), text);
+  return text;
+}
+
+// Each merchant account: its kind and bank on one line, its IBAN on the next.
+void printAccounts() {
+  const int count = readIbans();
+  const bool english = currentLanguage() == LANGUAGE_ENGLISH;
+  for (int i = 0; i < count && i < IBAN_COUNT; ++i) {
+    const IbanInfo& account = ibanInfo[i];
+    if (whole(account.iban).empty()) continue;
+    justified(ui(account.ibanType == kMainAccountType ? kMsgMainAccount : kMsgOtherAccount),
+              english ? whole(account.bankNameEn) : whole(account.bankNameFa), kCentred);
+    sdkPrintStr(localized(whole(account.iban)).c_str(), bodyFont, kRight, 0, printSpacing);
+  }
+}
+
+// The identity lines the configuration and software tickets share, after the terminal line.
+void printMerchantIdentity(bool simFirst) {
+  justified(ui(kMsgSerial), localized(whole(setting.SerialNo)));
+  if (simFirst) justified(ui(kMsgSimCard), localized(whole(setting.SimCardId)));
+  justified(ui(kMsgMerchant), localized(orZeros(whole(config.MerchantNo))));
+  justified(ui(kMsgPostalCode), localized(whole(config.MerchantPostalCode)));
+}
+
+std::string terminalLabel() { return ui(kMsgTerminal) + ": " + localized(orZeros(whole(config.TerminalNo))); }
+
+// The SSL names are reversed for a Persian line, which is mirrored whole; an English line shows
+// them as they are.
+std::string sslValue() {
+  static const char* const kNames[] = {nullptr, "SSLv3", "TLSv1p2"};
+  if (setting.SslType < 1 || setting.SslType > 2) return ui(kMsgOff);
+  std::string name = kNames[setting.SslType];
+  if (currentLanguage() != LANGUAGE_ENGLISH) name.assign(name.rbegin(), name.rend());
+  return name;
+}
+
+enum LinkKind { LINK_GPRS = 0, LINK_WIFI = 1, LINK_LAN = 2, LINK_PSTN = 3 };
+
+void printHostLink() {
+  switch (setting.HostConnectionType) {
+    case LINK_GPRS:
+    case LINK_LAN: {
+      const bool gprs = setting.HostConnectionType == LINK_GPRS;
+      const std::string address = gprs ? whole(setting.GprsIp) : whole(setting.LanIp);
+      const std::string port = gprs ? whole(setting.GprsPort) : whole(setting.LanPort);
+      justified(ui(kMsgHostAddress), localized(address + " : " + port));
+      justified(ui(kMsgSsl), sslValue());
+      return;
+    }
+    case LINK_PSTN: {
+      static const int kLines[] = {300, 301, 302};
+      for (int i = 0; i < 3; ++i)
+        justified(ui(kLines[i]), localized(whole(setting.Pstn[i].OutLineNo) + "-" + whole(setting.Pstn[i].PhoneNumber)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+std::string mngValue(const char* section, const char* key) {
+  char value[128] = "";
+  getIniKeyValue(FILE_MNGINIT, section, key, value, sizeof value);
+  return value;
+}
+
+void printManagementServers() {
+  if (setting.HostConnectionType == LINK_PSTN) {
+    const std::string outline = mngValue("COMMUNICATE", "outline");
+    justified(ui(300), localized(outline + "-" + mngValue("TEL", "tel1")));
+    justified(ui(301), localized(outline + "-" + mngValue("TEL", "tel2")));
+    return;
+  }
+  const char* section = setting.HostConnectionType == LINK_LAN ? "LAN" : "GPRS";
+  justified(ui(kMsgTmsFirst), localized(mngValue(section, "server1") + " : " + mngValue(section, "port1")));
+  justified(ui(kMsgTmsSecond), localized(mngValue(section, "server2") + " : " + mngValue(section, "port2")));
+}
+
+void printServices() {
+  struct Service {
+    int message;
+    const int* on;
+  };
+  const Service kServices[] = {
+      {3, &setting.SupportPurchase},           {37, &setting.SupportPurchaseId},
+      {334, &setting.SupportSubsidyPurchase},  {2, &setting.SupportBalance},
+      {74, &setting.SupportTopupCharge},       {78, &setting.SupportVoucherCharge},
+      {34, &setting.SupportBillPayment},       {44, &setting.SupportRollRequest},
+      {321, &setting.SupportSimCardRegister},  {331, &setting.SupportShareAtOrigin},
+  };
+  for (const Service& s : kServices) justified(ui(s.message), ui(*s.on ? kMsgOn : kMsgOff));
+}
+
+// The terminal's language for the life of the guard; the fonts follow at the printer check and
+// again when the old language comes back.
+class LanguageForTicket {
+ public:
+  explicit LanguageForTicket(int language) : saved_(setting.Language) { setting.Language = language; }
+  ~LanguageForTicket() {
+    setting.Language = saved_;
+    setPrinterFont();
+  }
+  LanguageForTicket(const LanguageForTicket&) = delete;
+  LanguageForTicket& operator=(const LanguageForTicket&) = delete;
+
+ private:
+  int saved_;
+};
+
+int printed(int result) { return result >= 0 ? 0 : result; }
+
+}  // namespace
+
+int printConnectionType(int type) {
+  struct Kind {
+    int type;
+    int message;
+  };
+  static const Kind kKinds[] = {{LINK_GPRS, 311}, {LINK_WIFI, 178}, {LINK_LAN, 310}, {LINK_PSTN, 312}};
+  std::string value;
+  for (const Kind& k : kKinds)
+    if (k.type == type) value = ui(k.message);
+  return justified(ui(kMsgConnection), value);
+}
+
+int printConfigTicket() {
+  if (isPrinterOk() != 0) return -1;
+  printTicketType(kConfigHeaderKind, "", 0, 0);
+  justified(terminalLabel(), localized(shownDateTime(whole(config.MerchantSwDt))));
+  printBarcode(whole(config.TerminalNo));
+  printMerchantIdentity(false);
+  printAccounts();
+  justified(ui(kMsgSimCard), localized(whole(setting.SimCardId)));
+  printBarcode(whole(setting.SimCardId));
+  TRACE("printConfigTicket");
+  return printed(printTicketEnd(kInfoMerchantSpacing));
+}
+
+int printPosSoftwareInfoTicket() {
+  if (isPrinterOk() != 0) return -1;
+  printTicketType(kConfigHeaderKind, "", 0, 0);
+  justified(terminalLabel(), localized(shownDateTime(nowCompact())));
+  printMerchantIdentity(true);
+  printAccounts();
+  printSeparator(1);
+  printTicketType(kLinkHeaderKind, "", 0, 0);
+  printConnectionType(setting.HostConnectionType);
+  justified(ui(kMsgNii), localized(whole(setting.DestNii)));
+  printHostLink();
+  printSeparator(1);
+  printTicketType(kTextHeaderKind, "TMS", 0, 0);
+  printManagementServers();
+  printSeparator(1);
+  printTicketType(kTextHeaderKind, "", 0, kMsgServices);
+  printServices();
+  return printed(printTicketEnd(kInfoMerchantSpacing));
+}
+
+int printPosHardwareInfoTicket() {
+  LanguageForTicket english(LANGUAGE_ENGLISH);
+  if (isPrinterOk() != 0) return -1;
+  setPrinterFont();
+  printTicketType(kTextHeaderKind, "", 0, kMsgHardwareTitle);
+  printDateTime(kMsgDateTime, nowCompact().c_str());
+  printSeparator(0);
+  const std::string lines[] = {
+      "Name: G3",
+      "SN: " + whole(setting.SerialNo),
+      "CPU Info: PCI PTS POI v4",
+      "HW Version: V1.x/01",
+      "Firmware: 0258G3V404",
+      "PIN Support: Online & Offline",
+      "Key Management: ",
+      "\tDUKPT, MK/SK, Fixed",
+      "Function Provided: Display, ICCR, ",
+      "\tMSR, ContactLess, PIN Entry",
+      "Memory Info: 128M SDRAM:64M",
+      "OS Info: Linux 2.6.31",
+      "EMV Kernel Info:",
+      "\tEMV Kernel (Level2) Approval",
+      "Reference:",
+      "\t2-02890-1-2C-BCS-0714-4.3.c",
+  };
+  for (const std::string& line : lines) justified(line, "");
+  return printed(printTicketEnd(kInfoMerchantSpacing));
+}
+
+int printKCVinfoTicket() {
+  if (isPrinterOk() != 0) return -1;
+  printTicketType(kTextHeaderKind, "KCV INFO", 0, 0);
+  printDateTime(kMsgDateTime, nowCompact().c_str());
+  struct Key {
+    const char* label;
+    const unsigned char* kcv;
+  };
+  const Key kKeys[] = {{"MASTER", config.MasterKeyKcv},
+                       {"MAC", config.MacKeyKcv},
+                       {"PIN", config.PinKeyKcv},
+                       {"DATA", config.DataKeyKcv}};
+  for (const Key& k : kKeys) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%02X-%02X-%02X", k.kcv[0], k.kcv[1], k.kcv[2]);
+    justified(k.label, value);
+  }
+  return printed(printTicketEnd(kInfoMerchantSpacing));
+}

@@ -1,0 +1,144 @@
+// The three transaction reports: a head naming the range, the counted transactions one by one
+// (detail, comprehensive) and the totals per family (summary, comprehensive).
+#include "print/reports.h"
+
+#include <sdk.h>
+
+#include <cstring>
+#include <string>
+
+#include "print/layout.h"
+#include "print/print.h"
+#include "print/print_text.h"
+#include "print/receipt_lines.h"
+#include "print/report_families.h"
+#include "record/transaction_record.h"
+#include "trace/trace.h"
+
+namespace {
+
+using printtext::localized;
+using printtext::ui;
+using printtext::whole;
+
+constexpr int kReportHeaderKind = 9;
+constexpr int kFromMessage = 112;
+constexpr int kToMessage = 114;
+constexpr int kTotalCountMessage = 11;
+constexpr int kTotalSumMessage = 198;
+constexpr int kBillMessage = 267;
+constexpr int kReportMerchantSpacing = 10;
+// A date-time of the range is 14 digits; the lines print the 12 after the century.
+constexpr size_t kDateTimeDigits = 14;
+constexpr size_t kCenturyDigits = 2;
+
+std::string compactOf(const char* dateTime) {
+  std::string text = dateTime ? std::string(dateTime, strnlen(dateTime, kDateTimeDigits)) : "";
+  return text.size() > kCenturyDigits ? text.substr(kCenturyDigits) : "";
+}
+
+void printHead(int titleMessage, const char* from, const char* to, int subMessage) {
+  printTicketType(kReportHeaderKind, "", 0, titleMessage);
+  printCurrentDateTime();
+  receipt::printTerminalMerchantLine();
+  printDateTime(kFromMessage, compactOf(from).c_str());
+  printDateTime(kToMessage, compactOf(to).c_str());
+  printTicketType(kReportHeaderKind, "", 0, subMessage);
+}
+
+void printEntry(const TransactionRecord& t) {
+  const report::Family* family = report::familyOf(t);
+  printDateTimeEx(whole(t.DateTime).c_str());
+  receipt::printCardLine(t);
+  receipt::printReferenceLine(t);
+  switch (family->lines) {
+    case report::EntryLines::Bill:
+      sdkPrintStrJustified(ui(kBillMessage).c_str(), localized(whole(t.BillId) + "-" + whole(t.PaymentId)).c_str(),
+                           bodyFont, startAlignment(), 0, printSpacing);
+      break;
+    case report::EntryLines::Voucher:
+      printVoucherDesc(whole(t.BillId).c_str(), "", PRINT_COPY_REPRINT, t.companyId, whole(t.companyName).c_str());
+      break;
+    case report::EntryLines::Topup:
+      sdkPrintStrJustified(whole(t.companyName).c_str(), localized(receipt::maskedPhone(t)).c_str(), bodyFont,
+                           startAlignment(), 0, printSpacing);
+      break;
+    case report::EntryLines::None:
+      break;
+  }
+  printAmountLine(family->amountMessage, whole(t.Price).c_str(), bodyFont, 0);
+  printSeparator(0);
+}
+
+void printEntries(const TransactionRecord* records, int count) {
+  for (int i = 0; records && i < count; ++i)
+    if (isCountedTransaction(records[i])) printEntry(records[i]);
+}
+
+void printTotals(const TransactionRecord* records, int count) {
+  const ReportTotals totals = sumReport(records, count);
+  for (int i = 0; i < REPORT_FAMILY_COUNT; ++i) {
+    const report::Family* family = report::summedFamily(i);
+    printNumbers(family->countMessage, totals.family[i].count);
+    printNumbers(family->sumMessage, totals.family[i].sumRials);
+  }
+  printSeparator(0);
+  printNumbers(kTotalCountMessage, totals.count);
+  printNumbers(kTotalSumMessage, totals.sumRials);
+  TRACE("report totals: count[%lld] sum[%lld]", static_cast<long long>(totals.count),
+        static_cast<long long>(totals.sumRials));
+}
+
+int printed(int result) { return result >= 0 ? 0 : result; }
+
+}  // namespace
+
+int printTransactionsSummary(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
+                             int count) {
+  if (isPrinterOk() != 0) return -1;
+  printHead(titleMessage, from, to, REPORT_SUMMARY_MESSAGE);
+  printTotals(records, count);
+  return printed(printTicketEnd(kReportMerchantSpacing));
+}
+
+int printTransactionsDetail(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
+                            int count) {
+  if (isPrinterOk() != 0) return -1;
+  printHead(titleMessage, from, to, REPORT_DETAIL_MESSAGE);
+  printEntries(records, count);
+  return printed(printLogoAndMerchant(kReportMerchantSpacing));
+}
+
+int printTransactionsComprehensive(int titleMessage, const char* from, const char* to,
+                                   const TransactionRecord* records, int count) {
+  if (isPrinterOk() != 0) return -1;
+  printHead(titleMessage, from, to, REPORT_COMPREHENSIVE_MESSAGE);
+  printEntries(records, count);
+  printTotals(records, count);
+  return printed(printTicketEnd(kReportMerchantSpacing));
+}
+
+int printReportOfKind(int reportMessage, int titleMessage, const char* from, const char* to,
+                      const TransactionRecord* records, int count) {
+  struct Row {
+    int message;
+    int (*print)(int, const char*, const char*, const TransactionRecord*, int);
+  };
+  static const Row kReports[] = {{REPORT_DETAIL_MESSAGE, printTransactionsDetail},
+                                 {REPORT_SUMMARY_MESSAGE, printTransactionsSummary},
+                                 {REPORT_COMPREHENSIVE_MESSAGE, printTransactionsComprehensive}};
+  for (const Row& row : kReports)
+    if (row.message == reportMessage) return row.print(titleMessage, from, to, records, count);
+  return -2;
+}
+
+int reprintTransaction(const TransactionRecord* transaction) {
+  if (!transaction) return -1;
+  const TransactionRecord& t = *transaction;
+  const bool reversed = t.Status == TS_REQUEST_HAVE_NO_RESPONSE || t.Status == TS_REQUEST_REVERSE_PRINT_72H ||
+                        t.Status == TS_REQUEST_REVERSE_FINALIZED;
+  const bool answered = !printtext::blank(whole(t.ResponseCode));
+  TRACE("reprint: status[%d] code[%s]", t.Status, whole(t.ResponseCode).c_str());
+  if (reversed || !answered) return printReverseTicket(transaction);
+  return printStoredTransactionTicket(transaction);
+}

@@ -1,0 +1,65 @@
+// Transaction reports (summary, detail, comprehensive), the reprint of a stored transaction and
+// the information tickets (configuration, software, hardware, key check values). The menus call
+// these; the lines they are made of are layout.h's.
+#ifndef PAYTERM_PRINT_REPORTS_H
+#define PAYTERM_PRINT_REPORTS_H
+
+#include <cstdint>
+
+struct TransactionRecord;
+
+// Sub-header messages of the three reports, also the items of the report choice.
+#define REPORT_DETAIL_MESSAGE 116
+#define REPORT_SUMMARY_MESSAGE 117
+#define REPORT_COMPREHENSIVE_MESSAGE 148
+
+// The four summed families: purchase, bill payment, voucher, top-up.
+#define REPORT_FAMILY_COUNT 4
+
+struct ReportFamilyTotal {
+  int64_t count;
+  int64_t sumRials;
+};
+struct ReportTotals {
+  ReportFamilyTotal family[REPORT_FAMILY_COUNT];  // in the order above
+  int64_t count;
+  int64_t sumRials;
+};
+
+// A record counts only when it is finished and approved by its own answer (status 100, code 00).
+bool isCountedTransaction(const TransactionRecord& record);
+// Counts and 64-bit sums of the counted records of the four families; other processing codes
+// (balance inquiries among them) are left out.
+ReportTotals sumReport(const TransactionRecord* records, int count);
+
+// from and to: 14-digit date-times YYYYMMDDhhmmss. 0 printed, -1 the printer is not ready, or
+// the print's own negative result.
+int printTransactionsSummary(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
+                             int count);
+int printTransactionsDetail(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
+                            int count);
+int printTransactionsComprehensive(int titleMessage, const char* from, const char* to,
+                                   const TransactionRecord* records, int count);
+// The report of a sub-header message (REPORT_..._MESSAGE); -2 for any other number.
+int printReportOfKind(int reportMessage, int titleMessage, const char* from, const char* to,
+                      const TransactionRecord* records, int count);
+
+// A stored transaction printed again as its row says: the reversal notice for a row reversed or
+// left without an answer, the receipt otherwise, with the approved lines only for a finished
+// approved row and the failure line for any other.
+int reprintTransaction(const TransactionRecord* transaction);
+
+// Information tickets: 0 printed, -1 the printer is not ready (or the print's negative result).
+int printConfigTicket();
+int printPosSoftwareInfoTicket();
+// Printed in English whatever the terminal's language, which is the same again afterwards.
+int printPosHardwareInfoTicket();
+int printKCVinfoTicket();
+// The link line: label 272, the kind of HostConnectionType.
+int printConnectionType(int type);
+
+// The files the code bitmaps are written to.
+#define BARCODE_BMP_PATH "/mtd0/res/termSim.bmp"
+#define QRCODE_BMP_PATH "/mtd0/res/test_barcode.bmp"
+
+#endif
