@@ -18,6 +18,4 @@ int notThereYet(const char* service) {
 }
 }  // namespace
 
-int merchantMenu() { return notThereYet("merchantMenu"); }
 int managerMenu() { return notThereYet("managerMenu"); }
-int clearMenu() { return notThereYet("clearMenu"); }

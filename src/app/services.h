@@ -6,9 +6,10 @@
 
 #include "ui/menu.h"
 
-// Menus (the menu engine, its tables and the main menu: ui/menu.h).
-int merchantMenu();
+#include "menus/merchant_menu.h"
+
+// Menus (the menu engine, its tables and the main menu: ui/menu.h; the merchant menu and the
+// terminal-information screen: menus/merchant_menu.h).
 int managerMenu();
-int clearMenu();
 
 #endif

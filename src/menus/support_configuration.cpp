@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "menus/menu_entries.h"
 #include "menus/support_menu.h"
+#include "print/reports.h"
 #include "security/pinpad.h"
 #include "storage/card_at_rest.h"
 #include "storage/database.h"
@@ -207,7 +208,7 @@ int ConfigurationInitial() {
   }
   if (result == 0) {
     menuNotice(kConfiguredMessage, 0);
-    TRACE("printConfigTicket: not there yet");
+    printConfigTicket();
   } else if (result < -2) {
     menuNotice(kFailedMessage, kNoticeMs);
   } else {

@@ -4,6 +4,7 @@
 #include <sdk.h>
 
 #include "menus/menu_entries.h"
+#include "print/reports.h"
 #include "security/passwords.h"
 #include "trace/trace.h"
 #include "ui/menu.h"
@@ -22,7 +23,7 @@ int registerSimCard() { return entryNotThereYet("supportMenuRegisterSimCard"); }
 int systemTime() { return entryNotThereYet("supportMenuSystemTime"); }
 int manageReceipt() { return entryNotThereYet("supportMenuManageReceipt"); }
 int resetPassword() { return entryNotThereYet("supportMenuResetPassword"); }
-int kcvTicket() { return entryNotThereYet("printKcvTicket"); }
+int kcvTicket() { return printKCVinfoTicket(); }
 
 const Entry kSupportEntries[] = {
     {1, supportMenuBankCommunication, "supportMenuBankCommunication"},

@@ -11,6 +11,7 @@
 #include "host/host_messages.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
+#include "print/reports.h"
 #include "ui/screen.h"
 
 namespace {
@@ -70,7 +71,7 @@ int doLogon() {
 
   char text[MESSAGE_DESCRIPTION_SIZE] = {0};
   if (result == 0) {
-    TRACE("printConfigTicket: not there yet");
+    printConfigTicket();
     getUiMessage(kDoneMessage, text);
   } else {
     char description[MESSAGE_TEXT_SIZE] = {0};

@@ -1,0 +1,178 @@
+// The reports menu: reprints of a stored transaction, the reports of a range or of today, and the
+// web-report address as a QR code on the screen.
+#include <sdk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "core/messages.h"
+#include "core/ui_message_ids.h"
+#include "menus/merchant_menu.h"
+#include "menus/menu_entries.h"
+#include "print/reports.h"
+#include "record/config_record.h"
+#include "storage/database.h"
+#include "trace/trace.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+
+namespace {
+
+constexpr int kNoticeMs = 1500;
+constexpr int kQrWaitMs = 20000;
+constexpr int kQrScale = 3;
+constexpr int kNoTransaction = 97;
+constexpr int kNoTransactionsInRange = 111;
+constexpr int kAnyTransactionTitle = 106;
+constexpr int kByStan = 79;
+constexpr int kByRrn = 12;
+constexpr int kRangeTitle = 155;
+constexpr int kDailyTitle = 108;
+constexpr int kNotFound = -2;
+constexpr int kStanDigits = 6;
+constexpr int kRrnDigits = 12;
+// "20" before the compact date-times of the range.
+constexpr const char* kCentury = "20";
+
+int reprint(const char* how) {
+  TRACE("%s: reprint of row %d", how, currentTransaction.ID);
+  const TransactionRecord row = currentTransaction;
+  return reprintTransaction(&row);
+}
+
+// The choice of report, then the report over the rows of the range.
+int reportOfRange(int titleMessage, const std::string& from, const std::string& to) {
+  const int reports[] = {REPORT_DETAIL_MESSAGE, REPORT_SUMMARY_MESSAGE, REPORT_COMPREHENSIVE_MESSAGE};
+  MenuItem items[3];
+  for (int i = 0; i < 3; ++i) setMenuItem(i + 1, reports[i], 1, &items[i]);
+  const int choice = showMenu(3, items, titleMessage);
+  if (choice < 1 || choice > 3) {
+    menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+    return -1;
+  }
+  std::vector<TransactionRecord> rows(MAX_REPORT_TRX);
+  const int count = getTransactions(from.c_str(), to.c_str(), rows.data());
+  TRACE("report %d of [%s]..[%s]: %d rows", reports[choice - 1], from.c_str(), to.c_str(), count);
+  if (count <= 0) {
+    menuNotice(kNoTransactionsInRange, kNoticeMs);
+    return -1;
+  }
+  return printReportOfKind(reports[choice - 1], titleMessage, from.c_str(), to.c_str(), rows.data(), count);
+}
+
+// A shown date-time ("1403/05/20-23:59:59", Gregorian in English) as 14 digits YYYYMMDDhhmmss;
+// "" when it does not read as one.
+std::string hostDateTime(const char* shown) {
+  char compact[CALENDAR_TEXT_SIZE] = "";
+  int ok = currentLanguage() == LANGUAGE_ENGLISH ? formatDateTime(shown, compact)
+                                                 : shamsiToMiladiSimple(shown, "yyMMddHHmmss", compact);
+  if (ok != 0 || strnlen(compact, sizeof compact) != 12) return "";
+  return kCentury + std::string(compact);
+}
+
+}  // namespace
+
+int merchantReportMenuLastTransaction() {
+  if (getTransactionCount() <= 0 || getLastTransaction() != SDK_DB_OK) {
+    menuNotice(kNoTransaction, kNoticeMs);
+    return kNotFound;
+  }
+  return reprint("merchantReportMenuLastTransaction");
+}
+
+int merchantReportMenuAnyTransaction() {
+  MenuItem items[2];
+  setMenuItem(1, kByStan, 1, &items[0]);
+  setMenuItem(2, kByRrn, 1, &items[1]);
+  const int choice = showMenu(2, items, kAnyTransactionTitle);
+  if (choice != 1 && choice != 2) {
+    menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+    return -1;
+  }
+  const bool byStan = choice == 1;
+  showTitle(kAnyTransactionTitle, 0);
+  showMessageRow(byStan ? kByStan : kByRrn, 2, SDK_DISP_CENTER, 0);
+  char number[kRrnDigits + 1] = "";
+  if (getNumbers(4, 1, byStan ? kStanDigits : kRrnDigits, DIALOG_TIMEOUT_MS, number, 1) != 0) {
+    menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+    return -1;
+  }
+  const int length = static_cast<int>(strnlen(number, sizeof number));
+  const int found = byStan ? findTransactionByStan(number, length) : findTransactionByRrn(number, length);
+  if (found != SDK_DB_OK) {
+    menuNotice(kNoTransaction, kNoticeMs);
+    return kNotFound;
+  }
+  return reprint("merchantReportMenuAnyTransaction");
+}
+
+int merchantReportMenuDateTimeBased() {
+  char start[DATE_TIME_TEXT_SIZE] = "", end[DATE_TIME_TEXT_SIZE] = "";
+  if (getDateTimeFromUser(0, kRangeTitle, 112, 113, start) != 0 || getDateTimeFromUser(1, kRangeTitle, 114, 115, end) != 0) {
+    menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+    return -1;
+  }
+  const std::string from = hostDateTime(start), to = hostDateTime(end);
+  if (from.empty() || to.empty()) {
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return -1;
+  }
+  if (to < from) {
+    TRACE("merchantReportMenuDateTimeBased: end [%s] before start [%s]", to.c_str(), from.c_str());
+    menuNotice(UI_MSG_RANGE_END_BEFORE_START, kNoticeMs);
+    return -1;
+  }
+  return reportOfRange(kRangeTitle, from, to);
+}
+
+int merchantReportMenuDailyTransaction() {
+  int today[3] = {0, 0, 0};
+  getRtcDate(today);
+  char day[16];
+  std::snprintf(day, sizeof day, "%s%02d%02d%02d", kCentury, today[0] % 100, today[1] % 100, today[2] % 100);
+  return reportOfRange(kDailyTitle, std::string(day) + "000000", std::string(day) + "235959");
+}
+
+int merchantReportMenuWebTransaction() {
+  const std::string address = std::string(WEB_REPORT_ADDRESS_PREFIX) +
+                              std::string(config.MerchantNo, strnlen(config.MerchantNo, sizeof config.MerchantNo)) + "/" +
+                              std::string(config.TerminalNo, strnlen(config.TerminalNo, sizeof config.TerminalNo));
+  const int made = sdkExtQRcodeCreateBmp(address.c_str(), kQrScale, QRCODE_BMP_PATH);
+  TRACE("merchantReportMenuWebTransaction: [%s] qr[%d]", address.c_str(), made);
+  if (made != SDK_OK) {
+    menuNotice(UI_MSG_QR_NOT_MADE, kNoticeMs);
+    return -1;
+  }
+  sdkDispClearScreen();
+  drawBmpDep(QRCODE_BMP_PATH);
+  waitForKey(kQrWaitMs);
+  return 0;
+}
+
+int merchantReports() {
+  struct Entry {
+    int value;
+    int (*run)();
+    const char* name;
+  };
+  static const Entry kEntries[] = {
+      {1, merchantReportMenuLastTransaction, "merchantReportMenuLastTransaction"},
+      {2, merchantReportMenuAnyTransaction, "merchantReportMenuAnyTransaction"},
+      {3, merchantReportMenuDateTimeBased, "merchantReportMenuDateTimeBased"},
+      {4, merchantReportMenuDailyTransaction, "merchantReportMenuDailyTransaction"},
+      {5, merchantReportMenuWebTransaction, "merchantReportMenuWebTransaction"},
+  };
+  for (;;) {
+    const int choice = showMenu(REPORTS_MENU_COUNT, reportsMenuItems, REPORTS_MENU_TITLE);
+    if (choice < 0) return choice;
+    for (const Entry& e : kEntries) {
+      if (e.value != choice) continue;
+      const int result = e.run();
+      TRACE("reports entry %d %s[%d]", choice, e.name, result);
+    }
+  }
+}
