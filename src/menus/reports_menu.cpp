@@ -117,6 +117,7 @@ int merchantReportMenuDateTimeBased() {
     return -1;
   }
   const std::string from = hostDateTime(start), to = hostDateTime(end);
+  TRACE("merchantReportMenuDateTimeBased: [%s] [%s]", start, end);
   if (from.empty() || to.empty()) {
     menuNotice(UI_MSG_FAILED, kNoticeMs);
     return -1;

@@ -1,0 +1,85 @@
+// The merchant's reports and the terminal-information screen on a terminal in service: the idle
+// CLEAR key shows who the terminal is in either language, and the daily summary after three
+// purchases counts and sums them.
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "in_service.h"
+
+namespace {
+
+using namespace paytest;
+
+// The six rows' labels, in the screen's language.
+void expectInformationRows(Keypad& keys, TerminalProcess& terminal, int language) {
+  keys.press("CLEAR");
+  const std::string screen = keys.waitFor(literal(uiMessage(132, language)), 15000);
+  ASSERT_FALSE(screen.empty()) << terminal.command("screen");
+  for (int label : {132, 33, 39, 194, 197, 47})
+    EXPECT_TRUE(contains(screen, uiMessage(label, language))) << label << ": " << screen;
+  if (language == 1) {
+    for (const char* value : {"12345678", "123456789012345", "G3QMR202206291002", "2022/06/29"})
+      EXPECT_TRUE(contains(screen, value)) << value << ": " << screen;
+  }
+  keys.press("CANCEL");
+  EXPECT_FALSE(keys.waitFor("G3QMR", 20000).empty());
+}
+
+class Reports : public InService {};
+
+TEST_F(Reports, ClearShowsTheTerminalInformationInEnglish) { expectInformationRows(keys, terminal, 1); }
+
+class PersianReports : public InService {
+ protected:
+  void SetUp() override {
+    settings.push_back({"MISC", "Language", "0"});
+    InService::SetUp();
+  }
+};
+
+TEST_F(PersianReports, ClearShowsTheTerminalInformationInPersian) { expectInformationRows(keys, terminal, 0); }
+
+TEST_F(Reports, DailySummaryCountsAndSumsThreePurchases) {
+  for (const char* amount : {"120000E", "250000E", "30000E"}) {
+    ASSERT_EQ(walk(kDemoTrack2, {{"Choose a service", "1"}, {"Enter amount", amount}, {"Enter PIN", "1234E"}}), "");
+    ASSERT_TRUE(backToIdle());
+  }
+  // The report counts finished rows: wait for the three advices to settle.
+  for (int i = 0; i < 100; ++i) {
+    const std::string rows = storedRows();
+    int finished = 0;
+    for (size_t at = rows.find("TS_REQUEST_SUCCEED_FINALIZED"); at != std::string::npos;
+         at = rows.find("TS_REQUEST_SUCCEED_FINALIZED", at + 1))
+      ++finished;
+    if (finished == 3) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  keys.press("F1");
+  ASSERT_FALSE(keys.waitFor(literal(uiMessage(41))).empty()) << terminal.command("screen");
+  keys.press("1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keys.type("30716");
+  keys.press("ENTER");
+  ASSERT_FALSE(keys.waitFor(literal(uiMessage(95))).empty()) << terminal.command("screen");
+  keys.press("3");
+  ASSERT_FALSE(keys.waitFor(literal(uiMessage(108))).empty()) << terminal.command("screen");
+  const size_t before = ticketTexts().size();
+  keys.press("4");
+  ASSERT_FALSE(keys.waitFor(literal(uiMessage(117))).empty()) << terminal.command("screen");
+  keys.press("2");
+  std::string report;
+  for (int i = 0; i < 100 && report.empty(); ++i) {
+    const std::vector<std::string> tickets = ticketTexts();
+    if (tickets.size() > before && contains(tickets.back(), uiMessage(198))) report = tickets.back();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(report.empty()) << trace();
+  const std::string count = uiMessage(149), sum = uiMessage(150), total = uiMessage(198);
+  EXPECT_TRUE(std::regex_search(report, std::regex("\n" + literal(count) + " +3\n"))) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("\n" + literal(sum) + " +400,000\n"))) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("\n" + literal(total) + " +400,000\n"))) << report;
+}
+
+}  // namespace
