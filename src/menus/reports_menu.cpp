@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kNoticeMs = 1500;
+constexpr int kCutNoticeMs = 3000;
 constexpr int kQrWaitMs = 20000;
 constexpr int kQrScale = 3;
 constexpr int kNoTransaction = 97;
@@ -32,6 +33,10 @@ constexpr int kByStan = 79;
 constexpr int kByRrn = 12;
 constexpr int kRangeTitle = 155;
 constexpr int kDailyTitle = 108;
+constexpr int kFromDatePrompt = 112;
+constexpr int kFromTimePrompt = 113;
+constexpr int kToDatePrompt = 114;
+constexpr int kToTimePrompt = 115;
 constexpr int kNotFound = -2;
 constexpr int kStanDigits = 6;
 constexpr int kRrnDigits = 12;
@@ -60,6 +65,12 @@ int reportOfRange(int titleMessage, const std::string& from, const std::string& 
   if (count <= 0) {
     menuNotice(kNoTransactionsInRange, kNoticeMs);
     return -1;
+  }
+  // A range of more rows than a report takes: the merchant is told the report is not the whole.
+  const int inRange = countTransactionsInRange(from.c_str(), to.c_str());
+  if (inRange > count) {
+    TRACE("report of %d rows takes the first %d", inRange, count);
+    menuNotice(UI_MSG_REPORT_CUT, kCutNoticeMs);
   }
   return printReportOfKind(reports[choice - 1], titleMessage, from.c_str(), to.c_str(), rows.data(), count);
 }
@@ -112,7 +123,8 @@ int merchantReportMenuAnyTransaction() {
 
 int merchantReportMenuDateTimeBased() {
   char start[DATE_TIME_TEXT_SIZE] = "", end[DATE_TIME_TEXT_SIZE] = "";
-  if (getDateTimeFromUser(0, kRangeTitle, 112, 113, start) != 0 || getDateTimeFromUser(1, kRangeTitle, 114, 115, end) != 0) {
+  if (getDateTimeFromUser(0, kRangeTitle, kFromDatePrompt, kFromTimePrompt, start) != 0 ||
+      getDateTimeFromUser(1, kRangeTitle, kToDatePrompt, kToTimePrompt, end) != 0) {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }

@@ -14,7 +14,11 @@
 #include "../ui/ui_fixture.h"
 #include "core/ui_message_ids.h"
 #include "menus/merchant_menu.h"
+#include "calendar/calendar.h"
+#include "core/terminal.h"
 #include "storage/database.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -103,6 +107,36 @@ TEST_F(ReportsMenu, RangesThatPrintNothing) {
     EXPECT_EQ(rowText(2), message(c.message)) << c.keys;
     EXPECT_EQ(newestTicket(), before) << c.keys;
   }
+}
+
+// A day of 10 000 approved purchases: the report takes the first 1024 and says so on the screen.
+TEST_F(ReportsMenu, ADayOfMoreRowsThanAReportTakes) {
+  useLanguage(LANGUAGE_ENGLISH);
+  int today[3] = {0, 0, 0};
+  getRtcDate(today);
+  char day[16];
+  std::snprintf(day, sizeof day, "20%02d%02d%02d", today[0] % 100, today[1], today[2]);
+  char dir[256] = {0};
+  sdkSysGetCurAppDir(dir);
+  sqlite3* db = nullptr;
+  const std::string sql =
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+      "INSERT INTO Transaction_T (MTI, ProcessCode, PAN, Price, DateTime, StanNo, RRN, ResponseCode, Status) "
+      "SELECT '0200', '000000', '603799******7890', '000000001000', '" + std::string(day) +
+      "' || printf('%02d%02d%02d', (i / 3600) % 24, (i / 60) % 60, i % 60), printf('%06d', i + 1), "
+      "printf('%012d', i), '00', 100 FROM n";
+  ASSERT_EQ(sqlite3_open(termsdk::mapPath(std::string(dir) + "DataBase.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  ASSERT_EQ(getTransactionCount(), 10000);
+  const int before = newestTicket();
+  EXPECT_EQ(run(merchantReportMenuDailyTransaction, "2"), 0);
+  EXPECT_EQ(rowText(2), message(UI_MSG_REPORT_CUT));
+  ASSERT_GT(newestTicket(), before);
+  bool totalShown = false;
+  for (const std::string& line : transcript(newestTicket()))
+    totalShown = totalShown || printtest::lineMatches(line, printtest::pair(message(11), "1,024"));
+  EXPECT_TRUE(totalShown);
 }
 
 TEST_F(ReportsMenu, WebReportShowsItsQrCode) {
