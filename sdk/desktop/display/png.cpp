@@ -76,10 +76,17 @@ bool writeBilevelPng(const std::string& hostPath, int width, int height,
   }
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
   std::vector<uint8_t> packed(rowBytes * height, 0);
+  // Eight dots to a byte without a branch per dot: a long report is millions of rows.
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = grey.data() + static_cast<size_t>(y) * width;
     uint8_t* out = packed.data() + static_cast<size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x)
+    const int whole = width / 8;
+    for (int b = 0; b < whole; ++b) {
+      const uint8_t* p = in + 8 * b;
+      out[b] = static_cast<uint8_t>((p[0] != 0) << 7 | (p[1] != 0) << 6 | (p[2] != 0) << 5 | (p[3] != 0) << 4 |
+                                    (p[4] != 0) << 3 | (p[5] != 0) << 2 | (p[6] != 0) << 1 | (p[7] != 0));
+    }
+    for (int x = 8 * whole; x < width; ++x)
       if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
   }
   return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, error);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,26 @@ text::Style styleFor(unsigned int font) {
   if (!pr::styleForFontWord(font, &style))
     PRINTER_TRACE("unknown font word 0x%08X: printed in the body face", font);
   return style;
+}
+
+// Widths already measured, by font word and text: a report measures the same labels, blanks and
+// dashes on every entry. Bounded; emptied when full.
+constexpr size_t kMaxMeasuredTexts = 4096;
+
+int measuredWidth(const std::string& t, unsigned int font) {
+  static std::mutex lock;
+  static std::map<std::pair<unsigned int, std::string>, int> widths;
+  auto key = std::make_pair(font, t);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = widths.find(key);
+    if (it != widths.end()) return it->second;
+  }
+  const int width = text::measure(t, styleFor(font)).width;
+  std::lock_guard<std::mutex> guard(lock);
+  if (widths.size() >= kMaxMeasuredTexts) widths.clear();
+  widths.emplace(std::move(key), width);
+  return width;
 }
 
 // The text cut to at most maxBytes on a character boundary.
@@ -167,7 +188,7 @@ int sdkPrintGetState(int) { return paperState(); }
 int sdkMultiGetPntStrDotLen(const char* textIn, unsigned int font) {
   if (!textIn || !*textIn) return 0;
   std::string t = boundedText(textIn, kMaxTextBytes);
-  int width = text::measure(t, styleFor(font)).width;
+  int width = measuredWidth(t, font);
   // Callers divide by the width of a blank: without fonts every character is still one dot.
   return width > 0 ? width : static_cast<int>(t.size());
 }

@@ -178,3 +178,27 @@ TEST_F(Bitmaps, AnimationPlaysUntilEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every dot of a two-level image comes back from its PNG where it was, whatever the width: the
+// dots are packed eight to a byte with a partial byte at the end of a row.
+TEST(BilevelPng, EveryDotRoundTrips) {
+  const std::string path = paytest::rootPath("bilevel-round-trip.png");
+  for (int width : {1, 7, 8, 13, 384}) {
+    const int height = 5;
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = (i * 7 + i / 3) % 5 < 2 ? 0 : static_cast<uint8_t>(1 + i % 255);
+    std::string error;
+    ASSERT_TRUE(termsdk::writeBilevelPng(path, width, height, grey, &error)) << error;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(termsdk::readRgbPng(path, &w, &h, &rgb));
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
+    for (size_t i = 0; i < grey.size(); ++i)
+      ASSERT_EQ(rgb[3 * i] != 0, grey[i] != 0) << "width " << width << " dot " << i;
+  }
+}
+
+}  // namespace
