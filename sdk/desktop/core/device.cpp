@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/io_counts.h"
 #include "core/terminal.h"
 #include "ini/ini_file.h"
 
@@ -15,6 +16,7 @@ std::string devicePath() { return options().root + "/device.ini"; }
 
 std::string deviceValue(const std::string& section, const std::string& key, const std::string& fallback) {
   std::lock_guard<std::mutex> lock(g_deviceMutex);
+  io::noteDeviceRead();
   auto v = IniFile::load(devicePath()).value(section, key);
   return v ? *v : fallback;
 }
@@ -29,6 +31,7 @@ int deviceInt(const std::string& section, const std::string& key, int fallback) 
 
 bool setDeviceValue(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> lock(g_deviceMutex);
+  io::noteDeviceRead();
   IniFile ini = IniFile::load(devicePath());
   ini.put(section, key, value);
   return ini.saveAtomically(devicePath());

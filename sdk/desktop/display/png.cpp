@@ -7,6 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "core/io_counts.h"
 #include "core/private_files.h"
 
 namespace termsdk {
@@ -31,6 +32,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
   File file(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
   if (fd >= 0 && !file) ::close(fd);
   if (!file) return fail("cannot create " + hostPath);
+  io::noteTicketFile();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -47,7 +49,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool flushed = std::fflush(file.get()) == 0 && (!sync || fsync(fileno(file.get())) == 0);
+  bool flushed = std::fflush(file.get()) == 0 && (!sync || io::sync(fileno(file.get())) == 0);
   file.reset();
   if (!flushed || std::rename(temp.c_str(), hostPath.c_str()) != 0) {
     std::remove(temp.c_str());

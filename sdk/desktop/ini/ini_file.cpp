@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/io_counts.h"
 #include "core/private_files.h"
 
 namespace termsdk {
@@ -137,26 +138,21 @@ bool IniFile::saveAtomically(const std::string& hostPath) const {
   std::string tmp = hostPath + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, termsdk::kPrivateFileMode);
   if (fd < 0) return false;
+  io::noteFileCreated();
   // Owner-only whatever the umask: settings hold passwords and the host address.
   if (::fchmod(fd, termsdk::kPrivateFileMode) != 0) {
     ::close(fd);
     ::unlink(tmp.c_str());
     return false;
   }
-  bool ok = writeAll(fd, serialize()) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, serialize()) && io::sync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
   // Sync the folder so the rename itself survives a power cut.
-  std::string dir = hostPath.substr(0, hostPath.find_last_of('/') + 1);
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  io::syncFolderOf(hostPath);
   return true;
 }
 
