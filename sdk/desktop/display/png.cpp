@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -22,7 +23,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Encodes rows (each rowBytes long, already in the PNG's sample layout) into hostPath through a
 // temporary file renamed into place.
 bool writeRows(const std::string& hostPath, int width, int height, int bitDepth, int colourType,
-               const uint8_t* rows, size_t rowBytes, bool sync, std::string* error) {
+               const uint8_t* rows, size_t rowBytes, bool sync, int zlibLevel, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -42,6 +43,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     return fail("cannot encode PNG");
   }
   png_init_io(png, file.get());
+  png_set_compression_level(png, zlibLevel);
   png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -67,11 +69,11 @@ bool writeRgbPng(const std::string& hostPath, int width, int height,
     return false;
   }
   return writeRows(hostPath, width, height, 8, PNG_COLOR_TYPE_RGB, rgb.data(),
-                   static_cast<size_t>(width) * 3, true, error);
+                   static_cast<size_t>(width) * 3, true, Z_DEFAULT_COMPRESSION, error);
 }
 
 bool writeBilevelPng(const std::string& hostPath, int width, int height,
-                     const std::vector<uint8_t>& grey, std::string* error) {
+                     const std::vector<uint8_t>& grey, std::string* error, int zlibLevel) {
   if (width <= 0 || height <= 0 || grey.size() < static_cast<size_t>(width) * height) {
     if (error) *error = "bad image size";
     return false;
@@ -84,7 +86,7 @@ bool writeBilevelPng(const std::string& hostPath, int width, int height,
     for (int x = 0; x < width; ++x)
       if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
   }
-  return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, error);
+  return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, zlibLevel, error);
 }
 
 bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb) {

@@ -156,6 +156,30 @@ bool IniFile::saveAtomically(const std::string& hostPath) const {
   return true;
 }
 
+std::optional<IniFile::InPlaceChange> IniFile::inPlaceChange(const std::string& before, const std::string& after) {
+  if (before.size() != after.size() || before == after) return std::nullopt;
+  size_t first = 0;
+  while (before[first] == after[first]) ++first;
+  size_t last = before.size() - 1;
+  while (before[last] == after[last]) --last;
+  if (first / kSectorBytes != last / kSectorBytes) return std::nullopt;
+  return InPlaceChange{first, after.substr(first, last - first + 1)};
+}
+
+bool IniFile::writeInPlace(const std::string& hostPath, const InPlaceChange& change) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The same rule as the rewrite: a file made read-only keeps what it says, whoever asks.
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) != 0 && S_ISREG(st.st_mode);
+  ok = ok && ::pwrite(fd, change.bytes.data(), change.bytes.size(), static_cast<off_t>(change.offset)) ==
+                 static_cast<ssize_t>(change.bytes.size());
+  // The size and the folder do not change: the data alone needs to reach the disk.
+  ok = ok && io::dataSync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
 IniFile::Section* IniFile::find(const std::string& section) {
   for (auto& s : sections_)
     if (s.name == section) return &s;

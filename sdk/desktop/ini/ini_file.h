@@ -26,6 +26,20 @@ class IniFile {
   std::string serialize() const;
   bool saveAtomically(const std::string& hostPath) const;
 
+  // A change from one text of a file to another that may be written over the old bytes: the same
+  // length, and every byte that differs inside one disk sector. A power cut during that write
+  // leaves the sector old or new (a disk writes a sector whole), so the file is the old text or the
+  // new one, as the atomic rewrite guarantees, for one sync instead of two and no new file.
+  struct InPlaceChange {
+    size_t offset = 0;
+    std::string bytes;
+  };
+  static constexpr size_t kSectorBytes = 512;
+  static std::optional<InPlaceChange> inPlaceChange(const std::string& before, const std::string& after);
+  // Writes the change over the file and syncs its data; false when the file is not writable or a
+  // write or the sync failed (the caller then rewrites the whole file).
+  static bool writeInPlace(const std::string& hostPath, const InPlaceChange& change);
+
   int sectionCount() const { return static_cast<int>(sections_.size()); }
   const std::string* sectionName(int index) const;
   bool hasSection(const std::string& section) const;
