@@ -108,7 +108,9 @@ void BM_Purchase(benchmark::State& state) {
     cpuMs.push_back(processCpuMs() - cpuBefore);
   }
   const termsdk::io::Counts io = termsdk::io::since(start);
-  std::string after = traceText().substr(before.size());
+  // The trace rotates at its size: after a rotation the new file holds only this run's lines.
+  std::string after = traceText();
+  after = after.size() >= before.size() ? after.substr(before.size()) : after;
   double n = static_cast<double>(state.iterations());
   state.counters["cpu_ms_median"] = median(cpuMs);
   state.counters["syncs"] = static_cast<double>(io.syncs) / n;

@@ -83,8 +83,13 @@ bool writeBilevelPng(const std::string& hostPath, int width, int height,
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = grey.data() + static_cast<size_t>(y) * width;
     uint8_t* out = packed.data() + static_cast<size_t>(y) * rowBytes;
-    for (int x = 0; x < width; ++x)
-      if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    // Eight dots to a byte, first dot in the high bit; no branch per dot.
+    for (int x = 0; x < width; x += 8) {
+      unsigned byte = 0;
+      for (int bit = 0; bit < 8; ++bit)
+        byte = (byte << 1) | (x + bit < width && in[x + bit] != 0 ? 1u : 0u);
+      out[x >> 3] = static_cast<uint8_t>(byte);
+    }
   }
   return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, zlibLevel, error);
 }
