@@ -162,7 +162,10 @@ bool readBmpFile(const std::string& hostPath, Rgb565Image* out) {
   }
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return false;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file: a byte-by-byte stream iterator cost more than the decoding.
+  std::vector<uint8_t> data(static_cast<size_t>(stamp.size));
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<size_t>(in.gcount()));
   if (!decodeBmp(data, out)) return false;
   if (settled(stamp) && static_cast<off_t>(data.size()) == stamp.size) {
     std::lock_guard<std::mutex> guard(g_bitmapLock);

@@ -58,7 +58,12 @@ std::optional<std::string> IniFile::readText(const std::string& hostPath) {
 bool IniFile::isDamagedText(const std::string& text) {
   for (unsigned char c : text)
     if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
-  IniFile ini = parse(text);
+  return isDamagedText(text, parse(text));
+}
+
+bool IniFile::isDamagedText(const std::string& text, const IniFile& ini) {
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
   return ini.sections_.empty() && !ini.malformed_.empty();
 }
 
@@ -84,6 +89,7 @@ IniFile IniFile::parse(const std::string& text) {
       std::string name = trim(line.substr(1, close - 1));
       if (ini.find(name) == nullptr) {
         ini.sections_.push_back({name, {}});
+        ini.index_[name] = ini.sections_.size() - 1;
       } else {
         // A repeated section continues the first one: move it to the end so keys land in it.
         for (size_t i = 0; i < ini.sections_.size(); ++i) {
@@ -91,6 +97,7 @@ IniFile IniFile::parse(const std::string& text) {
             Section s = std::move(ini.sections_[i]);
             ini.sections_.erase(ini.sections_.begin() + static_cast<long>(i));
             ini.sections_.push_back(std::move(s));
+            ini.reindex();
             break;
           }
         }
@@ -180,16 +187,19 @@ bool IniFile::writeInPlace(const std::string& hostPath, const InPlaceChange& cha
   return ok;
 }
 
+void IniFile::reindex() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) index_[sections_[i].name] = i;
+}
+
 IniFile::Section* IniFile::find(const std::string& section) {
-  for (auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  auto at = index_.find(section);
+  return at == index_.end() ? nullptr : &sections_[at->second];
 }
 
 const IniFile::Section* IniFile::find(const std::string& section) const {
-  for (const auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  auto at = index_.find(section);
+  return at == index_.end() ? nullptr : &sections_[at->second];
 }
 
 IniFile::Line* IniFile::findKey(Section& s, const std::string& key) {
@@ -239,6 +249,7 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 bool IniFile::addSection(const std::string& section) {
   if (find(section)) return false;
   sections_.push_back({section, {}});
+  index_[section] = sections_.size() - 1;
   return true;
 }
 
@@ -288,6 +299,7 @@ bool IniFile::removeSection(const std::string& section) {
   for (auto it = sections_.begin(); it != sections_.end(); ++it) {
     if (it->name == section) {
       sections_.erase(it);
+      reindex();
       return true;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace termsdk {
@@ -23,6 +24,8 @@ class IniFile {
   // character other than tab, CR and LF), or lines that are no INI lines without a single section. Such a file is
   // damaged, not merely edited by hand, and must not be read as an empty one and written back.
   static bool isDamagedText(const std::string& text);
+  // The same judgement on a text already parsed into ini, so that a load parses once.
+  static bool isDamagedText(const std::string& text, const IniFile& ini);
   std::string serialize() const;
   bool saveAtomically(const std::string& hostPath) const;
 
@@ -73,8 +76,12 @@ class IniFile {
   const Section* find(const std::string& section) const;
   Line* findKey(Section& s, const std::string& key);
 
+  void reindex();
+
   std::vector<Line> preamble_;        // comments before the first section
   std::vector<Section> sections_;
+  // Section name to its place in sections_: the message tables have hundreds of sections.
+  std::unordered_map<std::string, size_t> index_;
   std::vector<int> malformed_;        // 1-based line numbers
 };
 

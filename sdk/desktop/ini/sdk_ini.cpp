@@ -56,15 +56,15 @@ SdkIni* sdkIniLoad(const char* path) {
   struct stat st;
   const bool exists = ::lstat(host.c_str(), &st) == 0;
   std::optional<std::string> text = termsdk::IniFile::readText(host);
+  if (text) handle->ini = termsdk::IniFile::parse(*text);
   // A damaged file is refused rather than read as an empty one: whoever saved that empty one back
   // would destroy the original for good.
-  if (exists && (!text || termsdk::IniFile::isDamagedText(*text))) {
+  if (exists && (!text || termsdk::IniFile::isDamagedText(*text, handle->ini))) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s is damaged (%s); not loaded", path,
                   text ? "not an INI text" : "cannot be read");
     return nullptr;
   }
   if (text) {
-    handle->ini = termsdk::IniFile::parse(*text);
     handle->loadedText = std::move(*text);
     handle->loadedFile = true;
     handle->loadedStat = st;
