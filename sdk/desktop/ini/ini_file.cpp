@@ -170,7 +170,7 @@ std::optional<IniFile::InPlaceChange> IniFile::inPlaceChange(const std::string& 
   size_t last = before.size() - 1;
   while (before[last] == after[last]) --last;
   if (first / kSectorBytes != last / kSectorBytes) return std::nullopt;
-  return InPlaceChange{first, after.substr(first, last - first + 1)};
+  return InPlaceChange{first, after.substr(first, last - first + 1), before.substr(first, last - first + 1)};
 }
 
 bool IniFile::writeInPlace(const std::string& hostPath, const InPlaceChange& change) {
@@ -179,10 +179,16 @@ bool IniFile::writeInPlace(const std::string& hostPath, const InPlaceChange& cha
   // The same rule as the rewrite: a file made read-only keeps what it says, whoever asks.
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) != 0 && S_ISREG(st.st_mode);
-  ok = ok && ::pwrite(fd, change.bytes.data(), change.bytes.size(), static_cast<off_t>(change.offset)) ==
-                 static_cast<ssize_t>(change.bytes.size());
-  // The size and the folder do not change: the data alone needs to reach the disk.
-  ok = ok && io::dataSync(fd) == 0;
+  if (ok) {
+    const off_t at = static_cast<off_t>(change.offset);
+    ssize_t n = ::pwrite(fd, change.bytes.data(), change.bytes.size(), at);
+    // The size and the folder do not change: the data alone needs to reach the disk.
+    ok = n == static_cast<ssize_t>(change.bytes.size()) && io::dataSync(fd) == 0;
+    if (!ok && n > 0) {
+      ssize_t undone = ::pwrite(fd, change.previous.data(), static_cast<size_t>(n), at);
+      (void)undone;   // best effort: the bytes that went in can go back the same way
+    }
+  }
   ok = (::close(fd) == 0) && ok;
   return ok;
 }

@@ -35,12 +35,14 @@ class IniFile {
   // new one, as the atomic rewrite guarantees, for one sync instead of two and no new file.
   struct InPlaceChange {
     size_t offset = 0;
-    std::string bytes;
+    std::string bytes;      // the new text there
+    std::string previous;   // the old text there, put back when the write fails part way
   };
   static constexpr size_t kSectorBytes = 512;
   static std::optional<InPlaceChange> inPlaceChange(const std::string& before, const std::string& after);
   // Writes the change over the file and syncs its data; false when the file is not writable or a
-  // write or the sync failed (the caller then rewrites the whole file).
+  // write or the sync failed (the caller then rewrites the whole file). A write refused part way
+  // (a full or failing disk) puts the old bytes back, so the file is never left half changed.
   static bool writeInPlace(const std::string& hostPath, const InPlaceChange& change);
 
   int sectionCount() const { return static_cast<int>(sections_.size()); }
