@@ -1,16 +1,22 @@
 // One purchase through the real driver, in-process with the desktop SDK, against acquirer-sim on
 // loopback: the request, the receipts and the advice, with the SDK's waits scaled away. Reports
-// the terminal's CPU time per purchase (the simulator runs in its own process), the wall time,
-// and the durable commits per purchase from insert to advice: database writes of the row and the
-// setting.ini writes of IncompleteTransaction, each synced.
+// per purchase the terminal's CPU time (median and mean; the simulator runs in its own process),
+// the wall time, the syncs and the files created as the desktop SDK counts them (printed tickets
+// apart), the device.ini reads, and the durable commits from insert to advice: database writes of
+// the row and the setting.ini writes of IncompleteTransaction.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "comm/comm.h"
+#include "core/io_counts.h"
 #include "core/settings.h"
 #include "sim_harness.h"
 #include "storage/database.h"
@@ -24,6 +30,19 @@ int countIn(const std::string& text, const std::string& part) {
   return n;
 }
 
+double processCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 std::string traceText() {
   std::ifstream in(paytest::rootPath("trace.log"));
   std::stringstream s;
@@ -32,7 +51,7 @@ std::string traceText() {
 }
 
 void prepare(const acqtest::SimProcess& sim) {
-  paytest::terminalRoot("1000");
+  paytest::terminalRoot("100");
   loadDb(1);
   setStanNumber(0);
   injectMasterKeyFormulla();
@@ -81,11 +100,23 @@ void BM_Purchase(benchmark::State& state) {
   prepare(sim);
   std::string before = traceText();
   int failures = 0;
+  std::vector<double> cpuMs;
+  const termsdk::io::Counts start = termsdk::io::counts();
   for (auto _ : state) {
+    double cpuBefore = processCpuMs();
     if (onePurchase() != 0 || currentTransaction.Status != TS_REQUEST_SUCCEED_FINALIZED) ++failures;
+    cpuMs.push_back(processCpuMs() - cpuBefore);
   }
-  std::string after = traceText().substr(before.size());
+  const termsdk::io::Counts io = termsdk::io::since(start);
+  // The trace rotates at its size: after a rotation the new file holds only this run's lines.
+  std::string after = traceText();
+  after = after.size() >= before.size() ? after.substr(before.size()) : after;
   double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_median"] = median(cpuMs);
+  state.counters["syncs"] = static_cast<double>(io.syncs) / n;
+  state.counters["files_created"] = static_cast<double>(io.filesCreated - io.ticketFiles) / n;
+  state.counters["ticket_files"] = static_cast<double>(io.ticketFiles) / n;
+  state.counters["device_reads"] = static_cast<double>(io.deviceReads) / n;
   state.counters["row_commits"] = (countIn(after, "sdkDbInsertRecord[") + countIn(after, "sdkDbUpdateRecord[")) / n;
   state.counters["setting_commits"] = countIn(after, "IncompleteTransaction[") / n;
   state.counters["failures"] = failures;

@@ -72,21 +72,34 @@ void BM_PurchaseReceipt(benchmark::State& state) {
 }
 BENCHMARK(BM_PurchaseReceipt)->Arg(LANGUAGE_PERSIAN)->Arg(LANGUAGE_ENGLISH)->Unit(benchmark::kMillisecond);
 
-// A page of the size of a purchase receipt (384 x 440 dots) with a receipt's share of ink.
+// A real purchase receipt, as printed, encoded at one zlib level: the time and the bytes of each
+// level choose the ticket's level.
 void BM_EncodeReceiptPage(benchmark::State& state) {
   startTerminal();
-  const int width = 384, height = 440;
-  std::vector<uint8_t> dots(static_cast<size_t>(width) * height, 255);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if ((y % 28) < 16 && ((x * 7 + y * 3) % 11) < 3) dots[static_cast<size_t>(y) * width + x] = 0;
+  setting.Language = LANGUAGE_PERSIAN;
+  printerInit(&setting);
+  const TransactionRecord t = purchase();
+  if (printTransactionTicket(&t, 4, PRINT_COPY_CUSTOMER) != SDK_OK) state.SkipWithError("not printed");
+  std::string newest;
+  for (const auto& entry : std::filesystem::directory_iterator(g_root + "/printer"))
+    if (entry.path().extension() == ".png" && entry.path().string() > newest) newest = entry.path().string();
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  if (!termsdk::readRgbPng(newest, &width, &height, &rgb)) {
+    state.SkipWithError("no ticket image");
+    return;
+  }
+  std::vector<uint8_t> dots(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < dots.size(); ++i) dots[i] = rgb[i * 3];
   const std::string path = g_root + "/page.png";
   std::string error;
   for (auto _ : state) {
-    if (!termsdk::writeBilevelPng(path, width, height, dots, &error)) state.SkipWithError(error.c_str());
+    if (!termsdk::writeBilevelPng(path, width, height, dots, &error, static_cast<int>(state.range(0))))
+      state.SkipWithError(error.c_str());
   }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
-BENCHMARK(BM_EncodeReceiptPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeReceiptPage)->DenseRange(1, 9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

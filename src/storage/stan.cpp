@@ -1,6 +1,7 @@
 // Batch and trace numbering in TurnRow_T. Both counters run from 1 to 999 998; 999 999 is never
 // issued. The row is created by the first numbering call.
 #include <cstdio>
+#include <cstring>
 
 #include "storage/database.h"
 #include "trace/trace.h"
@@ -66,6 +67,7 @@ int setStanNumber(int mode) {
     if (storeTurnRow(loaded == 1) != SDK_DB_OK) return -1;
     return 1;
   }
+  const TurnRowRecord before = turnRow;
   long stan = counterValue(turnRow.StanNo, sizeof turnRow.StanNo);
   if (mode != 10) ++stan;
   stan = wrapStan(stan);
@@ -74,6 +76,8 @@ int setStanNumber(int mode) {
   if (mode != 0 && mode != 10) writeCounter(turnRow.OriginalStanNo, stan);
   // A new number that is not stored would be issued again to the next request, and a reversal
   // names its transaction by it: no request is built on it. Keeping the number stores nothing new.
+  // Keeping the number (mode 10) usually changes nothing: then there is nothing to store.
+  if (std::memcmp(&before, &turnRow, sizeof turnRow) == 0) return static_cast<int>(stan);
   if (storeTurnRow(true) != SDK_DB_OK && mode != 10) return -1;
   return static_cast<int>(stan);
 }

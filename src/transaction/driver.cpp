@@ -18,6 +18,7 @@
 #include "security/pinpad.h"
 #include "storage/database.h"
 #include "storage/transaction_status.h"
+#include "storage/write_batch.h"
 #include "trace/trace.h"
 #include "transaction/answer_check.h"
 #include "ui/screen.h"
@@ -201,9 +202,16 @@ int answered(const Preparation& p, const unsigned char* request, int requestLeng
              int answerLength) {
   if (p.financial) {
     bool stored = stepSentToAnswered();
-    int parsed = parseChecked(p, request, requestLength, answer, answerLength);
+    int parsed;
+    {
+      // The counters an approval moves (the last approved STAN) ride with the judged step.
+      WriteBatch batch;
+      parsed = parseChecked(p, request, requestLength, answer, answerLength);
+      if (parsed >= 0) stored = stored && stepAnsweredToJudged(parsed);
+      stored = batch.commit() && stored;
+    }
     if (parsed >= 0) {
-      if (!stored || !stepAnsweredToJudged(parsed)) return outcomeNotStored(p);
+      if (!stored) return outcomeNotStored(p);
       setIncompleteTransaction(INCOMPLETE_ANSWERED);
       return parsed;
     }
@@ -271,20 +279,27 @@ int doTransaction(int type) {
       return RESULT_NO_LINK;
     }
     if (info && info->mti) currentTransaction.Status = TS_BUILD_REQUEST;
-    requestLength = p->build(request, sizeof request);
     if (p->financial) {
+      // The new STAN and the row that names it are committed together, before anything leaves.
+      WriteBatch batch;
+      requestLength = p->build(request, sizeof request);
       // Built first so that the stored row already holds the STAN and the time a reversal names.
       if (requestLength <= 0) {
+        batch.commit();
         notice(kNoLinkMessage);
         TRACE("doTransaction: no request could be built; nothing is sent");
         return RESULT_NO_LINK;
       }
-      if (insertTransaction() != SDK_DB_OK) {
+      bool inserted = insertTransaction() == SDK_DB_OK;
+      if (!batch.commit() || !inserted) {
         notice(kNoLinkMessage);
         TRACE("doTransaction: the row could not be stored; nothing is sent");
         return RESULT_NO_LINK;
       }
-    } else if (type == TT_BALANCE) {
+    } else {
+      requestLength = p->build(request, sizeof request);
+    }
+    if (type == TT_BALANCE) {
       // A balance has no row: its status steps must not land on another transaction's row.
       currentTransaction.ID = 0;
     }

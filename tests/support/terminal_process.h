@@ -31,6 +31,7 @@ class TerminalProcess {
   ~TerminalProcess() { stop(); }
 
   const std::string& root() const { return root_; }
+  pid_t pid() const { return pid_; }
 
   // A file placed in the root before start is kept (the root is never overwritten by seeding).
   void writeFile(const std::string& relative, const std::string& text) {

@@ -17,6 +17,7 @@
 #include "core/faults.h"
 #include "core/private_files.h"
 #include "core/terminal.h"
+#include "db/counting_vfs.h"
 #include "db/database.h"
 
 namespace termsdk::db {
@@ -147,6 +148,7 @@ int openFile(const std::string& hostPath, bool readOnly) {
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!readOnly) makeDatabasePrivate(hostPath);
   sqlite3* handle = nullptr;
+  counting::install();
   const std::string& vfs = vfsForOpen();
   int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX,
                            vfs.empty() ? nullptr : vfs.c_str());

@@ -1,7 +1,12 @@
 #include "display/bmp.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/file_stamp.h"
 
 namespace termsdk {
 namespace {
@@ -119,11 +124,55 @@ bool decodeBmp(const std::vector<uint8_t>& d, Rgb565Image* out) {
   return true;
 }
 
+namespace {
+
+// Decoded bitmaps by path: the logos and the print-hint bar are read for every receipt and result
+// screen. An entry serves while the file is the version decoded; a file written moments ago may
+// change again with the same stamp, so it is not kept.
+constexpr size_t kCachedBitmaps = 32;
+constexpr long long kSettledNs = 50LL * 1000 * 1000;
+
+struct CachedBitmap {
+  FileStamp stamp;
+  Rgb565Image image;
+};
+
+std::mutex g_bitmapLock;
+std::unordered_map<std::string, CachedBitmap> g_bitmaps;
+
+bool settled(const FileStamp& stamp) {
+  long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return stamp.mtimeNs + kSettledNs < now;
+}
+
+}  // namespace
+
 bool readBmpFile(const std::string& hostPath, Rgb565Image* out) {
+  const FileStamp stamp = stampOf(hostPath);
+  if (!stamp.exists) return false;
+  {
+    std::lock_guard<std::mutex> guard(g_bitmapLock);
+    auto found = g_bitmaps.find(hostPath);
+    if (found != g_bitmaps.end() && found->second.stamp == stamp) {
+      *out = found->second.image;
+      return true;
+    }
+  }
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return false;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodeBmp(data, out);
+  // One read of the whole file: a byte-by-byte stream iterator cost more than the decoding.
+  std::vector<uint8_t> data(static_cast<size_t>(stamp.size));
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<size_t>(in.gcount()));
+  if (!decodeBmp(data, out)) return false;
+  if (settled(stamp) && static_cast<off_t>(data.size()) == stamp.size) {
+    std::lock_guard<std::mutex> guard(g_bitmapLock);
+    if (g_bitmaps.size() >= kCachedBitmaps) g_bitmaps.clear();
+    g_bitmaps[hostPath] = CachedBitmap{stamp, *out};
+  }
+  return true;
 }
 
 std::vector<uint8_t> encodeBmp24(int width, int height, const std::vector<uint8_t>& rgb) {

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
+#include "core/io_counts.h"
 #include "core/private_files.h"
 
 namespace termsdk {
@@ -21,7 +23,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Encodes rows (each rowBytes long, already in the PNG's sample layout) into hostPath through a
 // temporary file renamed into place.
 bool writeRows(const std::string& hostPath, int width, int height, int bitDepth, int colourType,
-               const uint8_t* rows, size_t rowBytes, bool sync, std::string* error) {
+               const uint8_t* rows, size_t rowBytes, bool sync, int zlibLevel, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -31,6 +33,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
   File file(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
   if (fd >= 0 && !file) ::close(fd);
   if (!file) return fail("cannot create " + hostPath);
+  io::noteTicketFile();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -40,6 +43,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     return fail("cannot encode PNG");
   }
   png_init_io(png, file.get());
+  png_set_compression_level(png, zlibLevel);
   png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -47,7 +51,7 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool flushed = std::fflush(file.get()) == 0 && (!sync || fsync(fileno(file.get())) == 0);
+  bool flushed = std::fflush(file.get()) == 0 && (!sync || io::sync(fileno(file.get())) == 0);
   file.reset();
   if (!flushed || std::rename(temp.c_str(), hostPath.c_str()) != 0) {
     std::remove(temp.c_str());
@@ -65,11 +69,11 @@ bool writeRgbPng(const std::string& hostPath, int width, int height,
     return false;
   }
   return writeRows(hostPath, width, height, 8, PNG_COLOR_TYPE_RGB, rgb.data(),
-                   static_cast<size_t>(width) * 3, true, error);
+                   static_cast<size_t>(width) * 3, true, Z_DEFAULT_COMPRESSION, error);
 }
 
 bool writeBilevelPng(const std::string& hostPath, int width, int height,
-                     const std::vector<uint8_t>& grey, std::string* error) {
+                     const std::vector<uint8_t>& grey, std::string* error, int zlibLevel) {
   if (width <= 0 || height <= 0 || grey.size() < static_cast<size_t>(width) * height) {
     if (error) *error = "bad image size";
     return false;
@@ -89,7 +93,7 @@ bool writeBilevelPng(const std::string& hostPath, int width, int height,
     for (int x = 8 * whole; x < width; ++x)
       if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
   }
-  return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, error);
+  return writeRows(hostPath, width, height, 1, PNG_COLOR_TYPE_GRAY, packed.data(), rowBytes, false, zlibLevel, error);
 }
 
 bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb) {

@@ -17,8 +17,11 @@ bool writeRgbPng(const std::string& hostPath, int width, int height,
 // PNG through a temporary file renamed into place. Printed tickets are such images: a thermal dot
 // is either burnt or not. Not synced to disk: a ticket is a record of what was printed, not data
 // the terminal relies on after a power cut.
+// The zlib level of tickets, chosen with bench_print's encoding benchmark: level 1 costs two thirds
+// of the CPU of the default level for 15% more bytes on a 3 KB receipt (see the README).
+constexpr int kTicketZlibLevel = 1;
 bool writeBilevelPng(const std::string& hostPath, int width, int height,
-                     const std::vector<uint8_t>& grey, std::string* error);
+                     const std::vector<uint8_t>& grey, std::string* error, int zlibLevel = kTicketZlibLevel);
 
 // Reads a PNG into 8-bit RGB rows; false when it is missing or not a PNG.
 bool readRgbPng(const std::string& hostPath, int* width, int* height, std::vector<uint8_t>* rgb);

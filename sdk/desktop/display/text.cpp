@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace termsdk::text {
@@ -236,6 +238,26 @@ Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vecto
   return ext;
 }
 
+// Shaped texts by text and style. Receipts and screens set the same labels again and again; a
+// shaping costs far more than a look-up. Emptied whole when full (amounts and dates fill it too).
+struct Shaped {
+  Extent extent;
+  std::vector<PlacedGlyph> glyphs;
+};
+constexpr size_t kShapedTexts = 1024;
+
+const Shaped& shaped(Engine& e, const std::string& utf8, const Style& style) {
+  static std::unordered_map<std::string, Shaped> cache;
+  std::string key = std::to_string(style.pixelSize) + (style.bold ? "b" : "r") + (style.wholePixels ? "w" : "f") +
+                    '\0' + utf8;
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  if (cache.size() >= kShapedTexts) cache.clear();
+  Shaped s;
+  s.extent = layout(e, utf8, style, &s.glyphs);
+  return cache.emplace(std::move(key), std::move(s)).first->second;
+}
+
 }  // namespace
 
 bool hasArabicScript(const std::string& utf8) {
@@ -277,7 +299,7 @@ Extent measure(const std::string& utf8, const Style& style) {
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
   if (style.pixelSize <= 0) return {};
-  return layout(e, utf8, style, nullptr);
+  return shaped(e, utf8, style).extent;
 }
 
 Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot) {
@@ -290,9 +312,9 @@ Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, c
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
   if (style.pixelSize <= 0) return {};
-  std::vector<PlacedGlyph> glyphs;
-  Extent ext = layout(e, utf8, style, &glyphs);
-  for (const PlacedGlyph& g : glyphs) {
+  const Shaped& text = shaped(e, utf8, style);
+  const Extent ext = text.extent;
+  for (const PlacedGlyph& g : text.glyphs) {
     const Engine::GlyphImage& image = e.glyphImage(g.face, g.glyph);
     if (!image.ok) continue;
     int left = x + ((g.x26 + 32) >> 6) + image.left;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/io_counts.h"
 #include "core/private_files.h"
 
 namespace termsdk {
@@ -57,7 +58,12 @@ std::optional<std::string> IniFile::readText(const std::string& hostPath) {
 bool IniFile::isDamagedText(const std::string& text) {
   for (unsigned char c : text)
     if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
-  IniFile ini = parse(text);
+  return isDamagedText(text, parse(text));
+}
+
+bool IniFile::isDamagedText(const std::string& text, const IniFile& ini) {
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
   return ini.sections_.empty() && !ini.malformed_.empty();
 }
 
@@ -83,6 +89,7 @@ IniFile IniFile::parse(const std::string& text) {
       std::string name = trim(line.substr(1, close - 1));
       if (ini.find(name) == nullptr) {
         ini.sections_.push_back({name, {}});
+        ini.index_[name] = ini.sections_.size() - 1;
       } else {
         // A repeated section continues the first one: move it to the end so keys land in it.
         for (size_t i = 0; i < ini.sections_.size(); ++i) {
@@ -90,6 +97,7 @@ IniFile IniFile::parse(const std::string& text) {
             Section s = std::move(ini.sections_[i]);
             ini.sections_.erase(ini.sections_.begin() + static_cast<long>(i));
             ini.sections_.push_back(std::move(s));
+            ini.reindex();
             break;
           }
         }
@@ -137,39 +145,67 @@ bool IniFile::saveAtomically(const std::string& hostPath) const {
   std::string tmp = hostPath + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, termsdk::kPrivateFileMode);
   if (fd < 0) return false;
+  io::noteFileCreated();
   // Owner-only whatever the umask: settings hold passwords and the host address.
   if (::fchmod(fd, termsdk::kPrivateFileMode) != 0) {
     ::close(fd);
     ::unlink(tmp.c_str());
     return false;
   }
-  bool ok = writeAll(fd, serialize()) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, serialize()) && io::sync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
   // Sync the folder so the rename itself survives a power cut.
-  std::string dir = hostPath.substr(0, hostPath.find_last_of('/') + 1);
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  io::syncFolderOf(hostPath);
   return true;
 }
 
+std::optional<IniFile::InPlaceChange> IniFile::inPlaceChange(const std::string& before, const std::string& after) {
+  if (before.size() != after.size() || before == after) return std::nullopt;
+  size_t first = 0;
+  while (before[first] == after[first]) ++first;
+  size_t last = before.size() - 1;
+  while (before[last] == after[last]) --last;
+  if (first / kSectorBytes != last / kSectorBytes) return std::nullopt;
+  return InPlaceChange{first, after.substr(first, last - first + 1), before.substr(first, last - first + 1)};
+}
+
+bool IniFile::writeInPlace(const std::string& hostPath, const InPlaceChange& change) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The same rule as the rewrite: a file made read-only keeps what it says, whoever asks.
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) != 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    const off_t at = static_cast<off_t>(change.offset);
+    ssize_t n = ::pwrite(fd, change.bytes.data(), change.bytes.size(), at);
+    // The size and the folder do not change: the data alone needs to reach the disk.
+    ok = n == static_cast<ssize_t>(change.bytes.size()) && io::dataSync(fd) == 0;
+    if (!ok && n > 0) {
+      ssize_t undone = ::pwrite(fd, change.previous.data(), static_cast<size_t>(n), at);
+      (void)undone;   // best effort: the bytes that went in can go back the same way
+    }
+  }
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
+void IniFile::reindex() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) index_[sections_[i].name] = i;
+}
+
 IniFile::Section* IniFile::find(const std::string& section) {
-  for (auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  auto at = index_.find(section);
+  return at == index_.end() ? nullptr : &sections_[at->second];
 }
 
 const IniFile::Section* IniFile::find(const std::string& section) const {
-  for (const auto& s : sections_)
-    if (s.name == section) return &s;
-  return nullptr;
+  auto at = index_.find(section);
+  return at == index_.end() ? nullptr : &sections_[at->second];
 }
 
 IniFile::Line* IniFile::findKey(Section& s, const std::string& key) {
@@ -219,6 +255,7 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 bool IniFile::addSection(const std::string& section) {
   if (find(section)) return false;
   sections_.push_back({section, {}});
+  index_[section] = sections_.size() - 1;
   return true;
 }
 
@@ -268,6 +305,7 @@ bool IniFile::removeSection(const std::string& section) {
   for (auto it = sections_.begin(); it != sections_.end(); ++it) {
     if (it->name == section) {
       sections_.erase(it);
+      reindex();
       return true;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace termsdk {
@@ -23,8 +24,26 @@ class IniFile {
   // character other than tab, CR and LF), or lines that are no INI lines without a single section. Such a file is
   // damaged, not merely edited by hand, and must not be read as an empty one and written back.
   static bool isDamagedText(const std::string& text);
+  // The same judgement on a text already parsed into ini, so that a load parses once.
+  static bool isDamagedText(const std::string& text, const IniFile& ini);
   std::string serialize() const;
   bool saveAtomically(const std::string& hostPath) const;
+
+  // A change from one text of a file to another that may be written over the old bytes: the same
+  // length, and every byte that differs inside one disk sector. A power cut during that write
+  // leaves the sector old or new (a disk writes a sector whole), so the file is the old text or the
+  // new one, as the atomic rewrite guarantees, for one sync instead of two and no new file.
+  struct InPlaceChange {
+    size_t offset = 0;
+    std::string bytes;      // the new text there
+    std::string previous;   // the old text there, put back when the write fails part way
+  };
+  static constexpr size_t kSectorBytes = 512;
+  static std::optional<InPlaceChange> inPlaceChange(const std::string& before, const std::string& after);
+  // Writes the change over the file and syncs its data; false when the file is not writable or a
+  // write or the sync failed (the caller then rewrites the whole file). A write refused part way
+  // (a full or failing disk) puts the old bytes back, so the file is never left half changed.
+  static bool writeInPlace(const std::string& hostPath, const InPlaceChange& change);
 
   int sectionCount() const { return static_cast<int>(sections_.size()); }
   const std::string* sectionName(int index) const;
@@ -59,8 +78,12 @@ class IniFile {
   const Section* find(const std::string& section) const;
   Line* findKey(Section& s, const std::string& key);
 
+  void reindex();
+
   std::vector<Line> preamble_;        // comments before the first section
   std::vector<Section> sections_;
+  // Section name to its place in sections_: the message tables have hundreds of sections.
+  std::unordered_map<std::string, size_t> index_;
   std::vector<int> malformed_;        // 1-based line numbers
 };
 

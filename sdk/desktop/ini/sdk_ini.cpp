@@ -14,7 +14,24 @@
 
 struct SdkIni {
   termsdk::IniFile ini;
+  std::string loadedFrom;   // host path
+  std::string loadedText;   // the text as loaded, to tell a save that changes nothing
+  bool loadedFile = false;  // the file existed
+  struct stat loadedStat {};  // which version of the file was loaded
 };
+
+namespace {
+
+// True when the file is still the version the handle loaded.
+bool unchangedSinceLoad(const SdkIni& h) {
+  struct stat now;
+  if (::lstat(h.loadedFrom.c_str(), &now) != 0) return false;
+  const struct stat& was = h.loadedStat;
+  return S_ISREG(was.st_mode) && now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
+}  // namespace
 
 namespace {
 
@@ -39,14 +56,20 @@ SdkIni* sdkIniLoad(const char* path) {
   struct stat st;
   const bool exists = ::lstat(host.c_str(), &st) == 0;
   std::optional<std::string> text = termsdk::IniFile::readText(host);
+  if (text) handle->ini = termsdk::IniFile::parse(*text);
   // A damaged file is refused rather than read as an empty one: whoever saved that empty one back
   // would destroy the original for good.
-  if (exists && (!text || termsdk::IniFile::isDamagedText(*text))) {
+  if (exists && (!text || termsdk::IniFile::isDamagedText(*text, handle->ini))) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s is damaged (%s); not loaded", path,
                   text ? "not an INI text" : "cannot be read");
     return nullptr;
   }
-  if (text) handle->ini = termsdk::IniFile::parse(*text);
+  if (text) {
+    handle->loadedText = std::move(*text);
+    handle->loadedFile = true;
+    handle->loadedStat = st;
+  }
+  handle->loadedFrom = host;
   for (int line : handle->ini.malformedLines()) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniLoad", __LINE__, "%s: line %d is not a section, key or comment; ignored",
                   path, line);
@@ -61,6 +84,20 @@ int sdkIniSave(SdkIni* handle, const char* path) {
   if (termsdk::faults::writeRefused(termsdk::faults::Storage::Settings)) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "fault: save of %s refused", path);
     return SDK_ERR;
+  }
+  // Saving the text the file already holds would cost two syncs and a new file for nothing.
+  const bool sameFile = handle->loadedFile && host == handle->loadedFrom;
+  const std::string text = handle->ini.serialize();
+  if (sameFile && text == handle->loadedText) return SDK_OK;
+  // One value changed for another of the same length: written over the old bytes when that is
+  // as safe as the rewrite (see IniFile::inPlaceChange).
+  if (sameFile && unchangedSinceLoad(*handle)) {
+    auto change = termsdk::IniFile::inPlaceChange(handle->loadedText, text);
+    if (change && termsdk::IniFile::writeInPlace(host, *change)) {
+      handle->loadedText = text;
+      ::lstat(host.c_str(), &handle->loadedStat);
+      return SDK_OK;
+    }
   }
   if (!handle->ini.saveAtomically(host)) {
     SdkDebugTrace("SDK", "sdk_ini.cpp", "sdkIniSave", __LINE__, "cannot save %s", path);

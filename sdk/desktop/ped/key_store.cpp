@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/io_counts.h"
 #include "ped/crypto.h"
 #include <sdk/ped.h>
 
@@ -61,7 +62,8 @@ bool KeyStore::write(SlotKind kind, int index, const uint8_t* key, size_t length
   name.push_back('\0');
   int fd = ::mkstemp(name.data());  // created 0600
   if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, key, length) && ::fsync(fd) == 0;
+  io::noteFileCreated();
+  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, key, length) && io::sync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(name.data(), target.c_str()) == 0;
   if (!ok) {
@@ -70,7 +72,7 @@ bool KeyStore::write(SlotKind kind, int index, const uint8_t* key, size_t length
   }
   int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir >= 0) {
-    ::fsync(dir);
+    io::sync(dir);
     ::close(dir);
   }
   return true;

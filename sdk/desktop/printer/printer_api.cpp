@@ -134,6 +134,28 @@ int sdkPrintStr(const char* textIn, unsigned int font, int alignment, int offset
   return queue(std::move(line));
 }
 
+}  // extern "C"
+
+namespace {
+
+// For each RGB565 colour, whether it burns: by its luminance, the darker half does. Worked out once
+// rather than for every dot of every logo.
+const std::vector<uint8_t>& burningColours() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(65536);
+    for (unsigned c = 0; c < t.size(); ++c) {
+      int r = ((c >> 11) & 0x1F) * 255 / 31, g = ((c >> 5) & 0x3F) * 255 / 63, bl = (c & 0x1F) * 255 / 31;
+      t[c] = r * 299 + g * 587 + bl * 114 < 128 * 1000;
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+extern "C" {
+
 int sdkPrintBitMap(const char* path, int alignment, int offset) {
   if (!path) return SDK_PARA_ERR;
   std::string hostPath = termsdk::mapPath(path);
@@ -150,13 +172,12 @@ int sdkPrintBitMap(const char* path, int alignment, int offset) {
   line.height = image.height;
   line.x = pr::placeOnRoll(line.imageWidth, alignment, offset);
   line.dots.assign(static_cast<size_t>(line.imageWidth) * image.height, 255);
+  const std::vector<uint8_t>& burns = burningColours();
   for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < line.imageWidth; ++x) {
-      uint16_t c = image.pixels[static_cast<size_t>(y) * image.width + x];
-      // Luminance of the RGB565 pixel; the darker half burns.
-      int r = ((c >> 11) & 0x1F) * 255 / 31, g = ((c >> 5) & 0x3F) * 255 / 63, bl = (c & 0x1F) * 255 / 31;
-      if (r * 299 + g * 587 + bl * 114 < 128 * 1000) line.dots[static_cast<size_t>(y) * line.imageWidth + x] = 0;
-    }
+    const uint16_t* row = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    uint8_t* dots = line.dots.data() + static_cast<size_t>(y) * line.imageWidth;
+    for (int x = 0; x < line.imageWidth; ++x)
+      if (burns[row[x]]) dots[x] = 0;
   }
   return queue(std::move(line));
 }

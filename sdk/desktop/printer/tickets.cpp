@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "core/io_counts.h"
 #include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/png.h"
@@ -94,6 +95,7 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   {
     const int fd = openPrivateFile((root / (textName + ".part")).string(), O_WRONLY | O_TRUNC);
     bool written = fd >= 0;
+    if (written) io::noteTicketFile();
     for (size_t done = 0; written && done < ticket.text.size();) {
       ssize_t n = ::write(fd, ticket.text.data() + done, ticket.text.size() - done);
       written = n > 0;

@@ -1,8 +1,10 @@
 // The terminal's real-time clock: the host clock plus an offset kept in device.ini, so setting the
-// terminal's clock never touches the machine's.
+// terminal's clock never touches the machine's. The host sets the clock from every answer: an
+// offset that moves by less than a second (the answer's time has whole seconds) is no change and
+// is not written again.
 #include <sdk.h>
 
-#include <atomic>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -10,14 +12,13 @@
 
 namespace {
 
-std::atomic<long long> g_offset{0};
-std::atomic<bool> g_loaded{false};
+// device.ini is kept parsed by the SDK, so this costs a look at the file's stamp.
+long long offsetSeconds() { return std::atoll(termsdk::deviceValue("CLOCK", "OffsetSeconds", "0").c_str()); }
 
-long long offsetSeconds() {
-  if (!g_loaded.exchange(true)) {
-    g_offset = std::atoll(termsdk::deviceValue("CLOCK", "OffsetSeconds", "0").c_str());
-  }
-  return g_offset;
+double hostNowSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 unsigned char toBcd(int v) { return static_cast<unsigned char>(((v / 10) << 4) | (v % 10)); }
@@ -72,9 +73,9 @@ int sdkSetRtc(const unsigned char* bcd6) {
   tm.tm_isdst = -1;
   time_t wanted = mktime(&tm);
   if (wanted == static_cast<time_t>(-1)) return SDK_ERR;
+  const double drift = static_cast<double>(wanted) - hostNowSeconds() - static_cast<double>(offsetSeconds());
+  if (std::fabs(drift) < 1.0) return SDK_OK;
   long long offset = static_cast<long long>(wanted) - static_cast<long long>(std::time(nullptr));
-  g_loaded = true;
-  g_offset = offset;
   termsdk::setDeviceValue("CLOCK", "OffsetSeconds", std::to_string(offset));
   termsdk::postDeviceEvent("clock", "\"offset\":" + std::to_string(offset));
   return SDK_OK;

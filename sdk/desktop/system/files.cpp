@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/private_files.h"
+#include "core/io_counts.h"
 #include "core/terminal.h"
 
 extern "C" {
@@ -37,7 +38,7 @@ int sdkWriteFile(const char* path, const unsigned char* data, int offset, int le
   int fd = host.empty() ? -1 : termsdk::openPrivateFile(host, O_WRONLY);
   if (fd < 0) return SDK_ERR;
   ssize_t n = length > 0 ? ::pwrite(fd, data, static_cast<size_t>(length), offset) : 0;
-  bool ok = n == length && ::fsync(fd) == 0;
+  bool ok = n == length && termsdk::io::sync(fd) == 0;
   ::close(fd);
   return ok ? SDK_FILE_OK : SDK_ERR;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/terminal.h"
+#include "core/io_counts.h"
 #include "ini/ini_file.h"
 #include "tms/tms_wire.h"
 
@@ -92,7 +93,7 @@ bool writeWhole(const std::string& path, const std::string& content, std::string
     if (n <= 0) ok = false;
     else written += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && termsdk::io::sync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) {
@@ -104,7 +105,7 @@ bool writeWhole(const std::string& path, const std::string& content, std::string
   std::string folder = path.substr(0, path.find_last_of('/'));
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
-    ::fsync(dir);
+    termsdk::io::sync(dir);
     ::close(dir);
   }
   return true;

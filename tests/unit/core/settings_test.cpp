@@ -175,8 +175,9 @@ TEST(Ibans, AccountsSurviveACutAtAnyPointOfTheWrite) {
     if (status == 0) {
       EXPECT_EQ(ibanInfo[0].sharePercent, 30);
       EXPECT_EQ(ibanInfo[1].sharePercent, 70);
+      // A one-value change of the same length is written in place: it needs no room beyond
+      // the bytes it changes, so success may come before the whole file would fit.
       fullSize = readResFile("ibans.ini").size();
-      EXPECT_GE(limit, fullSize);
       break;
     }
     EXPECT_EQ(status, 1);

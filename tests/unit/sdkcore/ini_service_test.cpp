@@ -95,7 +95,7 @@ TEST(IniService, SaveFailureLeavesTheOldFile) {
   writeHostFile(host, "[S]\nx=old\n");
   mkdir((host + ".tmp").c_str(), 0755);   // the temporary file cannot be made
   SdkIni* h = sdkIniLoad("/mtd0/res/blocked.ini");
-  sdkIniAddKeyValue(h, "S", "x", "new", "");
+  sdkIniAddKeyValue(h, "S", "x", "newer", "");   // longer: only a rewrite can save it
   EXPECT_EQ(sdkIniSave(h, "/mtd0/res/blocked.ini"), SDK_ERR);
   sdkIniClose(h);
   EXPECT_EQ(readHostFile(host), "[S]\nx=old\n");
