@@ -132,7 +132,7 @@ void serveClient(int fd, Client* self) {
     size_t nl;
     bool alive = true;
     self->idle = false;
-    while (alive && server().running && (nl = pending.find('\n')) != std::string::npos) {
+    while (alive && (nl = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
