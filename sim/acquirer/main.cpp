@@ -1,7 +1,7 @@
 // acquirer-sim: the acquiring host for desktop terminals and end-to-end tests.
 //   acquirer-sim [--config FILE] [--listen HOST:PORT] [--ledger FILE] [--tms HOST:PORT]
 //                [--admin HOST:PORT] [--max-connections N] [--idle-timeout-ms MS]
-//                [--frame-timeout-ms MS] [--verbose]
+//                [--frame-timeout-ms MS] [--write-timeout-ms MS] [--verbose]
 //   acquirer-sim ledger --ledger FILE [--summary]
 //   acquirer-sim cutover --ledger FILE
 // Once every port is open it prints one line on stdout:
@@ -44,10 +44,13 @@ const char kUsage[] =
     "  --ledger FILE           the ledger database (default the configuration's)\n"
     "  --tms HOST:PORT         the management server\n"
     "  --admin HOST:PORT       the admin port (fault rules)\n"
-    "  --max-connections N     host connections kept at once; at the cap the oldest idle one is\n"
-    "                          closed for a new one (default 1024, less under a low open-file limit)\n"
+    "  --max-connections N     host connections kept at once; at the cap one that pipelines, else the\n"
+    "                          oldest idle one, is closed for a new one (default 1024, less under a\n"
+    "                          low open-file limit)\n"
     "  --idle-timeout-ms MS    how long a connection may wait between frames (default 300000)\n"
     "  --frame-timeout-ms MS   how long a frame may take from its first byte to its last (default 10000)\n"
+    "  --write-timeout-ms MS   how long a client may leave an answer untaken before it is closed\n"
+    "                          (default 5000)\n"
     "  --verbose               log every message field by field\n"
     "  --help                  this text\n";
 
@@ -152,7 +155,8 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> opts;
   bool verbose = false;
   static const char* const kValued[] = {"--config", "--listen", "--ledger", "--tms", "--admin",
-                                        "--max-connections", "--idle-timeout-ms", "--frame-timeout-ms"};
+                                        "--max-connections", "--idle-timeout-ms", "--frame-timeout-ms",
+                                        "--write-timeout-ms"};
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -184,6 +188,7 @@ int main(int argc, char** argv) {
       {"max-connections", 1000000, [&](long v) { limits.maxConnections = static_cast<size_t>(v); }},
       {"idle-timeout-ms", 86400000, [&](long v) { limits.idleTimeoutMs = static_cast<int>(v); }},
       {"frame-timeout-ms", 3600000, [&](long v) { limits.frameTimeoutMs = static_cast<int>(v); }},
+      {"write-timeout-ms", 3600000, [&](long v) { limits.writeTimeoutMs = static_cast<int>(v); }},
   };
   for (const auto& n : numerics) {
     long value = 0;

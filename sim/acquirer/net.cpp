@@ -24,6 +24,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAtCap = -1;
 constexpr int kNoThread = -2;
 constexpr int kBackOffMs = 100;
+// Requests found waiting, one after another, when the one before was read whole: a terminal never
+// sends ahead, so this many make a connection a pipelining one.
+constexpr int kPipelineDepth = 4;
+constexpr int kSendSliceMs = 100;
+// An answer is under a kilobyte and a terminal reads each before it sends again: a small send
+// buffer keeps a client that does not read from piling up megabytes of answers (and the host from
+// serving it for minutes) before the write deadline can see it.
+constexpr int kSendBufferBytes = 64 * 1024;
+
+bool moreWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
 
 std::string printable(const char* data, size_t length) { return escapeText(std::string(data, length)); }
 
@@ -80,16 +93,18 @@ bool Listener::start(const Endpoint& at, std::string& error) {
 
 bool Listener::reclaimOne() {
   auto victim = open_.end();
+  // Lower ranks go first: pipelining in any state, then idle, then reading.
+  auto rank = [](const Connection& c) { return c.pipelining ? 0 : c.state == State::Idle ? 1 : 2; };
   for (auto it = open_.begin(); it != open_.end(); ++it) {
     const Connection& c = it->second;
-    if (c.reclaimed || c.state == State::Answering) continue;
+    if (c.reclaimed || (c.state == State::Answering && !c.pipelining)) continue;
     if (victim == open_.end()) {
       victim = it;
       continue;
     }
     const Connection& v = victim->second;
-    // Idle before reading; among equals, the one that has been so longest.
-    bool better = c.state != v.state ? c.state == State::Idle : c.since < v.since;
+    // Among equals, the one that has been so longest.
+    bool better = rank(c) != rank(v) ? rank(c) < rank(v) : c.since < v.since;
     if (better) victim = it;
   }
   if (victim == open_.end()) return false;
@@ -157,6 +172,7 @@ void Listener::acceptLoop() {
     }
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
     auto finish = [this, fd] {
       // Closed while the lock is held, so that the acceptor never sees this descriptor number
       // reused by a new connection while it is still in open_.
@@ -202,6 +218,32 @@ void Listener::setState(int fd, State state) {
   it->second.since = Clock::now();
 }
 
+void Listener::setPipelining(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = open_.find(fd);
+  if (it != open_.end()) it->second.pipelining = true;
+}
+
+bool Listener::sendWithin(int fd, const char* data, size_t length) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs);
+  size_t sent = 0;
+  while (sent < length) {
+    ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || stopping_) return false;
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSendSliceMs))) < 0 && errno != EINTR) return false;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+      continue;
+    }
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool Listener::waitReadable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -235,6 +277,7 @@ size_t Listener::readBy(int fd, char* buffer, size_t length, Clock::time_point d
 
 void FrameServer::serve(int fd, const std::string& peer) {
   std::vector<char> body(kMaxMessage);
+  int sentAhead = 0;
   for (;;) {
     setState(fd, State::Idle);
     char head[4];
@@ -276,6 +319,8 @@ void FrameServer::serve(int fd, const std::string& peer) {
                  " came; connection closed");
       return;
     }
+    if (!moreWaiting(fd)) sentAhead = 0;
+    else if (++sentAhead == kPipelineDepth) setPipelining(fd);
     setState(fd, State::Answering);
     Outcome outcome = host_.handle(reinterpret_cast<const std::uint8_t*>(body.data()), length, peer);
     if (outcome.kind == Outcome::Close) return;
@@ -284,8 +329,10 @@ void FrameServer::serve(int fd, const std::string& peer) {
       auto until = Clock::now() + std::chrono::milliseconds(outcome.delayMs);
       while (!stopping() && Clock::now() < until) ::poll(nullptr, 0, 50);
     }
-    if (!sendAll(fd, outcome.frame.data(), outcome.frame.size())) {
-      log_->line(peer + " answer not delivered: the terminal hung up");
+    if (!sendWithin(fd, outcome.frame.data(), outcome.frame.size())) {
+      if (!stopping())
+        log_->line(peer + " answer not delivered: the client hung up or did not take it within " +
+                   std::to_string(limits_.writeTimeoutMs) + " ms; connection closed");
       return;
     }
   }
@@ -304,7 +351,7 @@ void LineServer::serve(int fd, const std::string& peer) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       setState(fd, State::Answering);
       std::string answer = handler_(line);
-      if (!sendAll(fd, answer.data(), answer.size()) || oneShot_) return;
+      if (!sendWithin(fd, answer.data(), answer.size()) || oneShot_) return;
       lineDeadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
     }
     if (buffer.size() > 8192) {

@@ -27,6 +27,7 @@ struct ServerLimits {
   size_t maxConnections = 1024;
   int idleTimeoutMs = 300000;  // a terminal may keep its link open between requests this long
   int frameTimeoutMs = 10000;  // a frame must arrive whole, first byte to last, within this
+  int writeTimeoutMs = 5000;   // an answer the client does not take within this closes it
 };
 
 // Once per episode: an episode of a recurring problem ends after quietMs without it, so a flood
@@ -55,12 +56,18 @@ class Listener {
 
  protected:
   // What a connection is doing, so that the acceptor knows which one it may close to make room:
-  // the oldest idle one first, then the one whose frame has been arriving longest; never one that
-  // is being answered.
+  // one that pipelines requests first (a terminal sends one request and waits for its answer;
+  // a client that sends ahead without reading is the one to lose), then the oldest idle one, then
+  // the one whose frame has been arriving longest; never a terminal's that is being answered.
   enum class State { Idle, Reading, Answering };
 
   virtual void serve(int fd, const std::string& peer) = 0;
   void setState(int fd, State state);
+  // Marks the connection as one that sends requests ahead of its answers.
+  void setPipelining(int fd);
+  // Sends everything within limits_.writeTimeoutMs; false when the peer is gone, does not take
+  // the bytes in time, or the listener stops.
+  bool sendWithin(int fd, const char* data, size_t length);
   // Waits up to timeoutMs for fd to be readable, waking early when the listener stops.
   bool waitReadable(int fd, int timeoutMs);
   // Reads exactly length bytes before deadline; returns the count read (less on time-out, end of
@@ -75,6 +82,7 @@ class Listener {
     State state = State::Idle;
     std::chrono::steady_clock::time_point since;
     bool reclaimed = false;
+    bool pipelining = false;
   };
   void acceptLoop();
   // Shuts down the connection it is best to lose (see State); false when every one is answering.
@@ -121,7 +129,7 @@ class LineServer : public Listener {
   bool oneShot_;
 };
 
-// Sends everything; false when the peer is gone.
+// Sends everything, blocking; false when the peer is gone. For clients: a server uses sendWithin.
 bool sendAll(int fd, const char* data, size_t length);
 
 }  // namespace acquirer

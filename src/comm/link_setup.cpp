@@ -17,8 +17,7 @@ namespace {
 // The longest values the record's slots take.
 constexpr size_t kAddressMax = 15;
 constexpr size_t kPortMax = 5;
-constexpr size_t kApnMax = 50;
-constexpr int kApnOffset = 113;
+constexpr size_t kApnMax = SDK_COMM_APN_END - SDK_COMM_APN_OFFSET - 1;
 constexpr int kGprsTimeoutMs = 30000;
 constexpr int kWifiTimeoutMs = 15000;
 
@@ -77,17 +76,17 @@ int gprsSetup() {
   unsigned char record[SDK_COMM_CONFIG_SIZE] = {0};
   put32(record, 0, SDK_COMM_LINK_GPRS);
   record[4] = 0;
-  put16(record, 5, kGprsTimeoutMs);
+  put16(record, SDK_COMM_TIMEOUT_OFFSET, kGprsTimeoutMs);
   record[7] = 0;
   record[8] = 0;
   record[9] = 1;
   record[10] = 0;
-  if (!putText(record, kApnOffset, setting.ApnName, kApnMax) || !putHost(record, setting.GprsIp, setting.GprsPort)) {
+  if (!putText(record, SDK_COMM_APN_OFFSET, setting.ApnName, kApnMax) || !putHost(record, setting.GprsIp, setting.GprsPort)) {
     TRACE("gprsSetup: address[%s] port[%s] or APN[%s] too long for the link record", setting.GprsIp,
           setting.GprsPort, setting.ApnName);
     return -1;
   }
-  record[164] = 0;
+  record[SDK_COMM_APN_END] = 0;
   int r = sdkCommConfig(record);
   if (r != SDK_OK) r = sdkCommConfig(record);
   TRACE("gprsSetup[%s:%s] APN[%s] sdkCommConfig[%d]", reinterpret_cast<char*>(record + SDK_COMM_ADDRESS_OFFSET),
@@ -99,7 +98,7 @@ int wifiSetup() {
   unsigned char record[SDK_COMM_CONFIG_SIZE] = {0};
   put32(record, 0, SDK_COMM_LINK_WIFI);
   record[4] = 0;
-  put16(record, 5, kWifiTimeoutMs);
+  put16(record, SDK_COMM_TIMEOUT_OFFSET, kWifiTimeoutMs);
   record[8] = 0;
   record[74] = 1;
   if (!putHost(record, setting.WiFiIp, setting.WiFiPort)) {

@@ -48,18 +48,18 @@ int customerMenu() {
     TRACE("customerMenu::isPOSstateOK[%d]", r);
     return r;
   }
-  connectionWanted = 1;
   pthread_t worker;
-  if (pthread_create(&worker, nullptr, tryConnectX, nullptr) != 0) {
-    connectionWanted = 0;
+  int started = startLinkThread(&worker);
+  if (started != 0 && started != RESULT_SIM_REFUSED) {
     TRACE("customerMenu::link thread not started");
-    return -2;
+    return started;
   }
   int result = showMenu(CUSTOMER_MENU_COUNT, customerMenuItems, CUSTOMER_MENU_TITLE);
   if (result > 0) result = customerMenuAction(result);
   connectionWanted = 0;
   remoteDisconnectX();
-  int joined = pthread_join(worker, nullptr);
+  // A refused SIM started no thread: a service chosen finds no link.
+  int joined = started == 0 ? pthread_join(worker, nullptr) : 0;
   // The worker may have brought the link up after the first disconnect.
   remoteDisconnectX();
   TRACE("customerMenu::result[%d] join[%d]", result, joined);

@@ -81,32 +81,6 @@ void notice(int message) {
   showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
 }
 
-// Polls the link the background thread is bringing up: true when it is up.
-bool waitForLink() {
-  unsigned int timer = sdkTimerGetId();
-  while (connectionStatus.load() == 1) {
-    sdkmSleep(kPollMs);
-    if (setting.HostConnectionType != LINK_PSTN && sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
-      connectionStatus.store(0);
-      break;
-    }
-  }
-  return connectionStatus.load() == 2;
-}
-
-// The second wait, after the request was made: up to 30 s for the link to be up.
-bool waitForLinkAgain() {
-  unsigned int timer = sdkTimerGetId();
-  while (connectionStatus.load() != 2) {
-    if (sdkTimerIsEnd(timer, DRIVER_LINK_WAIT_MS)) {
-      connectionStatus.store(0);
-      return false;
-    }
-    sdkmSleep(kPollMs);
-  }
-  return true;
-}
-
 // The elements of field 48. False when they do not fit: then nothing is sent.
 bool fillPrivateData(PrivateData kind) {
   TransactionRecord& t = currentTransaction;
@@ -247,8 +221,8 @@ int doTransaction(int type) {
   TRACE("doTransaction type[%d] %s", type, info ? info->name : "unknown");
 
   showMessageRow(kWaitMessage, 1, SDK_DISP_CENTER, 0);
-  if (!waitForLink()) {
-    connectionStatus.store(0);
+  if (!waitForLink(DRIVER_LINK_WAIT_MS, kPollMs)) {
+    giveUpLink();
     notice(kNoLinkMessage);
     TRACE("doTransaction: the link is not up");
     return RESULT_NO_LINK;
@@ -307,7 +281,7 @@ int doTransaction(int type) {
 
   // The link may have gone while the request was made: a financial row must not stay behind for
   // a request that never left.
-  if (!waitForLinkAgain()) {
+  if (!waitForLinkAgain(DRIVER_LINK_WAIT_MS, kPollMs)) {
     if (p && p->financial) {
       int deleted = deleteLastTransaction();
       TRACE("doTransaction: link lost before sending; row deleted[%d]", deleted);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -235,6 +238,51 @@ TEST(StopSignals, SwitchTheTerminalOffCleanly) {
     EXPECT_FALSE(exists(terminal.root() + "/mtd0/app/DataBase.db-wal")) << "signal " << signalNumber;
     EXPECT_TRUE(contains(terminal.readFile("trace.log"), "front-ends stopped, database closed"));
   }
+}
+
+// Probe: a control client that sent "tickets" again and again without reading filled its socket,
+// the answer's write blocked for good and SIGTERM waited for that thread (still running after 60 s).
+// The terminal is switched off within a second whatever its clients do; the bound here is loose so
+// that a loaded machine does not fail it.
+TEST(StopSignals, ClientThatDoesNotReadDoesNotHoldTheStop) {
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  terminal.start(20);
+  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
+  const std::string sock = terminal.root() + "/control.sock";
+  int deaf = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(connect(deaf, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::string burst;
+  for (int i = 0; i < 500; ++i) burst += "tickets\n";
+  // Until the socket takes no more: the terminal's answers lie unread in it.
+  while (send(deaf, burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) {
+  }
+  // More clients than the terminal keeps, all silent.
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
+    connect(idle.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  // A new client is still answered.
+  std::string answer, error;
+  EXPECT_TRUE(termsdk::control::sendCommand(sock, "screen", &answer, &error, 10000)) << error;
+  EXPECT_TRUE(contains(answer, "\"ok\":true")) << answer;
+  pid_t pid = terminalPid(terminal);
+  ASSERT_GT(pid, 0);
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(terminal.exited(&status, 5000)) << "still running 5 s after SIGTERM";
+  const auto stopMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+  RecordProperty("stop_ms", static_cast<int>(stopMs));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(exists(sock));
+  close(deaf);
+  for (int fd : idle) close(fd);
 }
 
 // Probe: a halt while clients waited in "wait" freed the screen under their threads

@@ -12,9 +12,6 @@
 namespace termsdk::comm {
 namespace {
 
-constexpr int kTimeoutOffset = 5;
-constexpr int kApnOffset = 113;
-constexpr int kApnEnd = 164;
 constexpr int kGprsDefaultTimeoutMs = 30000;
 constexpr int kWifiDefaultTimeoutMs = 15000;
 
@@ -63,9 +60,9 @@ bool parseConfigRecord(const unsigned char* record, LinkConfig* out, std::string
   std::string port;
   if (!slotText(record, SDK_COMM_PORT_OFFSET, SDK_COMM_CONFIG_SIZE, &port) || !toPort(port, &c.port))
     return *why = "port '" + port + "' is not 1 to 65535", false;
-  if (type == SDK_COMM_LINK_GPRS && !slotText(record, kApnOffset, kApnEnd + 1, &c.apn))
+  if (type == SDK_COMM_LINK_GPRS && !slotText(record, SDK_COMM_APN_OFFSET, SDK_COMM_APN_END + 1, &c.apn))
     return *why = "access point name runs past its slot", false;
-  int timeout = record[kTimeoutOffset] | (record[kTimeoutOffset + 1] << 8);
+  int timeout = record[SDK_COMM_TIMEOUT_OFFSET] | (record[SDK_COMM_TIMEOUT_OFFSET + 1] << 8);
   c.connectTimeoutMs = timeout > 0 ? timeout : (type == SDK_COMM_LINK_GPRS ? kGprsDefaultTimeoutMs : kWifiDefaultTimeoutMs);
   *out = c;
   return true;

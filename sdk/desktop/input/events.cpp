@@ -27,6 +27,7 @@ struct Queues {
     int64_t pressedMs;
   };
   std::deque<Key> keys;
+  bool settleWaits = true;
   // Settling (see waitKeySettled): keys are numbered as they are pushed; the queue remembers the
   // last one taken or flushed, and counts the times the application began to wait for a key with
   // nothing queued.
@@ -178,13 +179,20 @@ uint64_t keyWaitCount() {
   return q.waitEpoch;
 }
 
+void enableSettleWaits(bool on) {
+  Queues& q = queues();
+  std::lock_guard<std::mutex> g(q.lock);
+  q.settleWaits = on;
+  q.arrived.notify_all();
+}
+
 Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs) {
   Queues& q = queues();
   std::unique_lock<std::mutex> g(q.lock);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
-  const bool settled = q.arrived.wait_until(g, deadline, [&] {
-    return seq != 0 && q.lastConsumed >= seq && q.waitEpoch > q.epochAtConsume;
-  });
+  auto isSettled = [&] { return seq != 0 && q.lastConsumed >= seq && q.waitEpoch > q.epochAtConsume; };
+  q.arrived.wait_until(g, deadline, [&] { return !q.settleWaits || isSettled(); });
+  const bool settled = isSettled();
   auto it = q.tracked.find(seq);
   const bool taken = it != q.tracked.end() && it->second;
   if (it != q.tracked.end() && q.lastConsumed >= seq) q.tracked.erase(it);

@@ -61,6 +61,9 @@ enum class Settled {
 };
 uint64_t pushKey(int code);
 Settled waitKeySettled(uint64_t seq, int64_t realTimeoutMs);
+// While off, every settle wait (those running and new ones) ends at once: a front-end that stops
+// does not sit out a key's settling.
+void enableSettleWaits(bool on);
 const char* settledName(Settled s);
 // The last key a front-end pushed and when (terminal time); false when none was.
 bool lastPushedKey(int* code, int64_t* pressedMs);

@@ -160,6 +160,7 @@ std::string cmdType(const std::string& line) {
       ++pressed;
     }
     if (reading) reading = input::waitKeySettled(seq, kSettleMs) != input::Settled::Pending;
+    if (serverStopping()) break;
   }
   return ok("\"keys\":" + std::to_string(pressed));
 }

@@ -1,6 +1,9 @@
 // The control socket server: a Unix stream socket in the terminal root, one thread accepting and
 // one thread per client (a client may block in "wait" while another presses keys). Every client
 // thread is joined before the server stops: after that the process may free what they read.
+// No client can hold the server: every answer has a write deadline, a client silent too long is
+// closed, at the cap the longest-idle client makes room, and a stop shuts down the sockets of
+// clients that have not finished within a short grace.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,10 +43,29 @@ constexpr size_t kMaxLine = 4096;
 constexpr size_t kMaxClients = 16;
 // How much longer than a command's own time a client waits for its answer.
 constexpr int kAnswerMarginMs = 30000;
+// An answer the client does not take within this is its last: the client is closed.
+constexpr int kWriteTimeoutMs = 5000;
+// A client that sends nothing for this long is closed.
+constexpr int kIdleTimeoutMs = 120000;
+// What a stop leaves clients to finish their answers before it shuts their sockets down.
+constexpr int kStopGraceMs = 300;
+constexpr int kPollSliceMs = 100;
+
+using Clock = std::chrono::steady_clock;
+
+long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 struct Client {
+  int fd = -1;
   std::thread thread;
   std::atomic<bool> done{false};
+  // Idle: waiting for a command line (the acceptor may close it to make room).
+  std::atomic<bool> idle{true};
+  std::atomic<long long> idleSinceMs{nowMs()};
+  // Shut down to make room: no longer counted, never picked twice.
+  std::atomic<bool> reclaimed{false};
 };
 
 struct Server {
@@ -73,11 +95,21 @@ bool fillAddress(const std::string& path, sockaddr_un* addr) {
   return true;
 }
 
-bool writeAll(int fd, const std::string& data) {
+// Sends everything by the deadline; false when the peer is gone or does not read in time.
+bool writeAll(int fd, const std::string& data, int timeoutMs = kWriteTimeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, kPollSliceMs))) < 0 && errno != EINTR) return false;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+      continue;
+    }
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -88,6 +120,7 @@ void serveClient(int fd, Client* self) {
   std::string pending;
   char chunk[1024];
   while (server().running) {
+    if (nowMs() - self->idleSinceMs.load() > kIdleTimeoutMs) break;
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, 200);
     if (ready < 0 && errno != EINTR) break;
@@ -98,19 +131,23 @@ void serveClient(int fd, Client* self) {
     pending.append(chunk, static_cast<size_t>(n));
     size_t nl;
     bool alive = true;
+    self->idle = false;
     while (alive && (nl = pending.find('\n')) != std::string::npos) {
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       alive = writeAll(fd, execute(line) + "\n");
     }
+    self->idleSinceMs = nowMs();
+    self->idle = true;
     if (!alive) break;
     if (pending.size() > kMaxLine) {
       writeAll(fd, "{\"ok\":false,\"error\":\"command line too long\"}\n");
       break;
     }
   }
-  ::close(fd);
+  // The socket is closed by whoever joins this thread, so that its number is not reused while
+  // the acceptor or a stop may still shut it down.
   self->done = true;
 }
 
@@ -118,11 +155,26 @@ void reapFinished(std::list<std::unique_ptr<Client>>& clients) {
   for (auto it = clients.begin(); it != clients.end();) {
     if ((*it)->done) {
       (*it)->thread.join();
+      ::close((*it)->fd);
       it = clients.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+// Closes the client idle longest to make room; false when every one is running a command.
+bool reclaimIdle(std::list<std::unique_ptr<Client>>& clients) {
+  Client* victim = nullptr;
+  for (auto& c : clients) {
+    if (c->done || c->reclaimed || !c->idle) continue;
+    if (!victim || c->idleSinceMs < victim->idleSinceMs) victim = c.get();
+  }
+  if (!victim) return false;
+  // Its thread sees the end of the stream and closes its socket.
+  victim->reclaimed = true;
+  ::shutdown(victim->fd, SHUT_RDWR);
+  return true;
 }
 
 void acceptLoop(int listenFd) {
@@ -134,13 +186,16 @@ void acceptLoop(int listenFd) {
     if (ready <= 0) continue;
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);  // not inherited by a reboot
     if (fd < 0) continue;
-    if (clients.size() >= kMaxClients) {
-      writeAll(fd, "{\"ok\":false,\"error\":\"too many clients\"}\n");
+    size_t live = 0;
+    for (auto& c : clients) live += c->done || c->reclaimed ? 0 : 1;
+    if (live >= kMaxClients && !reclaimIdle(clients)) {
+      writeAll(fd, "{\"ok\":false,\"error\":\"too many clients\"}\n", kPollSliceMs);
       ::close(fd);
       continue;
     }
     clients.push_back(std::make_unique<Client>());
     Client* client = clients.back().get();
+    client->fd = fd;
     client->thread = std::thread(serveClient, fd, client);
   }
 }
@@ -187,12 +242,28 @@ void stopServer() {
   ::close(s.listenFd);
   ::unlink(s.path.c_str());
   s.listenFd = -1;
-  // A client in "wait" sees the server stopping and answers at once; a key settles in seconds.
+  // A client in "wait" or in a key's settling sees the server stopping and answers at once; one
+  // that does not take its answer has its socket shut down after the grace.
+  input::enableSettleWaits(false);
+  const auto grace = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  auto allDone = [&s] {
+    for (auto& client : s.clients)
+      if (!client->done) return false;
+    return true;
+  };
+  while (!allDone() && Clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (auto& client : s.clients)
+    if (!client->done) ::shutdown(client->fd, SHUT_RDWR);
   for (auto& client : s.clients) {
-    if (client->thread.get_id() == std::this_thread::get_id()) client->thread.detach();
-    else client->thread.join();
+    if (client->thread.get_id() == std::this_thread::get_id()) {
+      client->thread.detach();
+    } else {
+      client->thread.join();
+      ::close(client->fd);
+    }
   }
   s.clients.clear();
+  input::enableSettleWaits(true);
   s.stopping = false;
 }
 
@@ -232,7 +303,7 @@ bool sendCommand(const std::string& socketPath, const std::string& line, std::st
     ::close(fd);
     return false;
   }
-  bool sent = writeAll(fd, line + "\n");
+  bool sent = writeAll(fd, line + "\n", timeoutMs);
   answer->clear();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool complete = false, timedOut = false;

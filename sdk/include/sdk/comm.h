@@ -6,7 +6,13 @@
 
 SDK_EXTERN_C_BEGIN
 
+// The configuration record: a 32-bit link kind at 0, the connect time-out in ms (16 bits) at
+// SDK_COMM_TIMEOUT_OFFSET, the GPRS APN from SDK_COMM_APN_OFFSET (its slot ends with a zero byte at
+// SDK_COMM_APN_END), the host address and port as texts, each ending with a zero byte in its slot.
 #define SDK_COMM_CONFIG_SIZE 360
+#define SDK_COMM_TIMEOUT_OFFSET 5
+#define SDK_COMM_APN_OFFSET 113
+#define SDK_COMM_APN_END 164
 #define SDK_COMM_ADDRESS_OFFSET 338
 #define SDK_COMM_PORT_OFFSET 354
 #define SDK_COMM_LINK_GPRS 2

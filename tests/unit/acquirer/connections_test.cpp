@@ -2,7 +2,9 @@
 // senders that trickle a byte at a time must not lock real terminals out of the host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "sim_harness.h"
 
@@ -48,6 +50,46 @@ void raiseOpenFileLimit(rlim_t wanted) {
   limit.rlim_cur = wanted;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
+
+// Clients that pour one request after another into the host and never read an answer; each one the
+// host drops comes back at once.
+class DeafPipeliners {
+ public:
+  DeafPipeliners(const acquirer::Endpoint& at, const std::string& frame, int count) {
+    std::string stream;
+    for (int i = 0; i < 64; ++i) stream += frame;
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this, at, stream] { pour(at, stream); });
+  }
+  ~DeafPipeliners() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  int connections() const { return connections_; }
+
+ private:
+  void pour(const acquirer::Endpoint& at, const std::string& stream) {
+    while (!stop_) {
+      acquirer::Connection c;
+      if (!c.open(at, 2000)) continue;
+      int fd = c.release();
+      ++connections_;
+      size_t at_ = 0;
+      while (!stop_) {
+        ssize_t n = send(fd, stream.data() + at_, stream.size() - at_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        if (n <= 0) break;
+        at_ = (at_ + static_cast<size_t>(n)) % stream.size();
+      }
+      close(fd);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::vector<std::thread> threads_;
+};
 
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -145,4 +187,37 @@ TEST(AcquirerConnections, SlowDripIsDroppedAtItsFrameDeadline) {
   terminalReady();
   Term term(sim);
   EXPECT_EQ(term.code(term.financial("1000")), "00");
+}
+
+// Probe: 20 clients that pipelined requests without reading, at --max-connections 20, took every
+// place: each sat in a write without a deadline while "being answered", and every new client, real
+// terminals included, was closed at once. Now a client that sends ahead is the first to make room,
+// an answer not taken in time closes its connection, and a terminal's purchase goes through.
+TEST(AcquirerConnections, PipeliningClientsThatDoNotReadDoNotLockOutATerminal) {
+  terminalReady();
+  SimProcess sim(SimOptions{"", {"--max-connections", "20", "--write-timeout-ms", "1000"}, 0, -1});
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  Term term(sim);
+  ASSERT_EQ(term.code(term.logon()), "00");
+  {
+    DeafPipeliners deaf(sim.host, term.balance().frame, 20);
+    // They take every place at once; their answers back up while the terminals come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int purchase = 0; purchase < 3; ++purchase) {
+      Term terminal(sim);
+      EXPECT_EQ(terminal.code(terminal.financial("1000")), "00") << "purchase " << purchase << "\n"
+                                                                 << sim.log().substr(0, 3000);
+    }
+    // The host drops them for the answers they leave untaken, and they come back.
+    bool dropped = false;
+    for (int i = 0; i < 60 && !dropped; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      dropped = sim.log().find("did not take it within 1000 ms") != std::string::npos;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_GT(deaf.connections(), 20);
+  }
+  std::string ledger;
+  EXPECT_EQ(sim.ledgerReport(ledger), 0) << ledger;
+  ASSERT_EQ(injectMasterKeyFormulla(), SDK_OK);
 }

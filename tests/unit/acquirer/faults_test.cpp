@@ -2,7 +2,9 @@
 // the admin port while the host runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "sim_harness.h"
 
@@ -96,4 +98,42 @@ TEST_F(AcquirerFaults, WrongMacOnTheLogonAnswer) {
   EXPECT_EQ(std::memcmp(pinKcv, after, 3), 0);
   // The host still knows the keys the terminal kept.
   EXPECT_EQ(term.code(term.financial("1000")), "00");
+}
+
+// Fault rules added, switched and removed through the admin port while many connections keep the
+// host busy: every pair is answered (approved or declined, never lost), the ledger adds up and
+// the host ends cleanly. Run under ThreadSanitizer too, where a race in the rules or the ledger
+// ends the host with an error.
+TEST(AcquirerLoad, FaultsSwitchedMidRun) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.ready()) << sim.log();
+  std::atomic<bool> finished{false};
+  paytest::ToolRun load;
+  std::thread loadgen([&] {
+    load = paytest::runProgram(ACQUIRER_LOADGEN_PATH, {"--server", "127.0.0.1:" + std::to_string(sim.host.port),
+                                                       "--connections", "16", "--pairs", "600"});
+    finished = true;
+  });
+  const char* const switches[] = {
+      "fault slow every=7 mti=0200 action=delay delay_ms=20",
+      "fault fifth every=5 mti=0200 action=decline code=05",
+      "disable slow",
+      "disable fifth",
+      "enable fifth",
+      "enable slow",
+      "remove slow",
+      "remove fifth",
+  };
+  int rounds = 0;
+  while (!finished) {
+    for (const char* command : switches) EXPECT_EQ(sim.adminCommand(command), "ok\n") << command;
+    ++rounds;
+  }
+  loadgen.join();
+  EXPECT_EQ(load.status, 0) << load.all();
+  EXPECT_NE(load.out.find("failed=0"), std::string::npos) << load.all();
+  EXPECT_GT(rounds, 0);
+  std::string ledger;
+  EXPECT_EQ(sim.ledgerReport(ledger), 0) << ledger;
+  EXPECT_EQ(sim.stop(), 0) << sim.log().substr(0, 4000);
 }

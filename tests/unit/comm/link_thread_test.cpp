@@ -23,16 +23,15 @@ int endMenu(pthread_t thread) {
 
 bool linkIsUp() { return sdkCommSendData(reinterpret_cast<const unsigned char*>("0000"), 4, 1) == SDK_OK; }
 
-void waitForStatus(int status) {
+void waitForStatus(LinkState status) {
   for (int i = 0; i < 500 && connectionStatus != status; ++i) pause(2);
 }
 
 TEST_F(LinkTest, ThreadBringsTheLinkUpForTheDriver) {
   LoopbackHost host([&](int fd) { untilClosed(fd); });
   gprsTo(host);
-  connectionWanted = 1;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  ASSERT_EQ(startLinkThread(&thread), 0);
   waitForStatus(CONNECTION_UP);
   EXPECT_EQ(connectionStatus, CONNECTION_UP);
   EXPECT_TRUE(linkIsUp());
@@ -46,9 +45,8 @@ TEST_F(LinkTest, LateSetUpIsDroppedWhenTheMenuHasGivenUp) {
   gprsTo(host);
   // The network takes its time; the menu ends while the thread still waits for it.
   termsdk::setDeviceValue("LINK", "ConnectDelayMs", "20000");
-  connectionWanted = 1;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  ASSERT_EQ(startLinkThread(&thread), 0);
   waitForStatus(CONNECTION_SETTING_UP);
   EXPECT_EQ(connectionStatus, CONNECTION_SETTING_UP);
   EXPECT_EQ(endMenu(thread), -1);
@@ -60,9 +58,8 @@ TEST_F(LinkTest, SetUpFinishingAfterConnectionWantedClearedLeavesNoLink) {
   LoopbackHost host([&](int fd) { untilClosed(fd); });
   gprsTo(host);
   termsdk::setDeviceValue("LINK", "ConnectDelayMs", "5000");
-  connectionWanted = 1;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+  ASSERT_EQ(startLinkThread(&thread), 0);
   waitForStatus(CONNECTION_SETTING_UP);
   // Nobody takes the link down: the connection comes up, but nobody wants it any more.
   connectionWanted = 0;
@@ -73,19 +70,67 @@ TEST_F(LinkTest, SetUpFinishingAfterConnectionWantedClearedLeavesNoLink) {
   EXPECT_FALSE(linkIsUp());
 }
 
-TEST_F(LinkTest, SimRefusalStopsTheThreadBeforeTheLink) {
+// The SIM check runs on the menu's thread, before any thread starts: the link thread never reads
+// or trims the settings the application thread reads.
+TEST_F(LinkTest, SimRefusalStartsNoThreadAndNoLink) {
   LoopbackHost host([&](int fd) { untilClosed(fd); });
   gprsTo(host);
   setting.SupportSimCardRegister = 1;
   setting.SimCardId[0] = '\0';
-  connectionWanted = 1;
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
-  void* result = nullptr;
-  ASSERT_EQ(pthread_join(thread, &result), 0);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(result), RESULT_SIM_REFUSED);
-  EXPECT_EQ(connectionStatus, CONNECTION_NONE);
+  EXPECT_EQ(startLinkThread(&thread), RESULT_SIM_REFUSED);
+  EXPECT_EQ(connectionStatus, CONNECTION_FAILED);
   EXPECT_EQ(host.accepted(), 0);
+}
+
+// "setting up" is stored before the thread starts: a driver that polls at once waits for the
+// set-up instead of reading the state of the link before it.
+TEST_F(LinkTest, SettingUpIsStoredBeforeTheThreadRuns) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  termsdk::setDeviceValue("LINK", "ConnectDelayMs", "2000");
+  connectionStatus = CONNECTION_FAILED;   // what an earlier failed set-up left
+  pthread_t thread;
+  ASSERT_EQ(startLinkThread(&thread), 0);
+  const LinkState seen = connectionStatus;
+  EXPECT_TRUE(seen == CONNECTION_SETTING_UP || seen == CONNECTION_UP) << seen;
+  EXPECT_TRUE(waitForLink(5000, 5));
+  EXPECT_TRUE(linkIsUp());
+  EXPECT_EQ(endMenu(thread), SDK_OK);
+}
+
+// The driver's give-up and the thread's result land in any order (the network's set-up time
+// straddles the driver's wait). A late "up" used to overwrite the give-up and leave a link nobody
+// used; now whichever move comes first stands, and what the driver saw is what is left.
+// Run under ThreadSanitizer too.
+TEST_F(LinkTest, WaitForLinkRacesTheThread) {
+  LoopbackHost host([&](int fd) { untilClosed(fd); });
+  gprsTo(host);
+  std::mt19937 random(7);
+  constexpr int kWaitMs = 1000;
+  int sawUp = 0, gaveUp = 0;
+  for (int round = 0; round < 40; ++round) {
+    termsdk::setDeviceValue("LINK", "ConnectDelayMs", std::to_string(kWaitMs - 300 + random() % 600).c_str());
+    pthread_t thread;
+    ASSERT_EQ(startLinkThread(&thread), 0);
+    bool up = waitForLink(kWaitMs, 1);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(thread, &result), 0);
+    if (up) {
+      ++sawUp;
+      EXPECT_EQ(connectionStatus, CONNECTION_UP) << "round " << round;
+      EXPECT_TRUE(linkIsUp()) << "round " << round;
+    } else {
+      ++gaveUp;
+      EXPECT_NE(connectionStatus, CONNECTION_UP) << "round " << round;
+      EXPECT_FALSE(linkIsUp()) << "round " << round;
+    }
+    connectionWanted = 0;
+    remoteDisconnectX();
+  }
+  // Both outcomes were walked.
+  EXPECT_GT(sawUp, 0);
+  EXPECT_GT(gaveUp, 0);
 }
 
 // The menu's disconnect lands anywhere in the thread's set-up (before, during, after the connect);
@@ -95,9 +140,8 @@ TEST_F(LinkTest, MenuDisconnectRacesTheSetUp) {
   gprsTo(host);
   std::mt19937 random(2024);
   for (int round = 0; round < 60; ++round) {
-    connectionWanted = 1;
     pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, nullptr, tryConnectX, nullptr), 0);
+    ASSERT_EQ(startLinkThread(&thread), 0);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     int result = endMenu(thread);
     EXPECT_TRUE(result == SDK_OK || result == -1 || result == SDK_ERR) << "round " << round << ": " << result;

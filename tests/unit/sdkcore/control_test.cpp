@@ -313,6 +313,8 @@ class RawClient {
   ~RawClient() { close(fd_); }
   bool connected() const { return connected_; }
   bool send(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+  // Sends what the socket takes now; false once it takes nothing more.
+  bool sendNow(const std::string& text) { return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0; }
   // One answer line; empty when the server closed first.
   std::string readLine() {
     for (;;) {
@@ -356,6 +358,44 @@ TEST(ControlServer, StopAnswersAndJoinsWaitingClients) {
     std::string answer = c->readLine();
     EXPECT_TRUE(contains(answer, "switching off")) << answer;
   }
+  EXPECT_FALSE(exists(sock));
+}
+
+// Probe: sixteen connections that sent nothing locked every other client out, and a client that
+// sent commands without reading its answers blocked its thread in the write for good, so that a
+// stop never returned. Now the longest-idle client makes room, an answer not taken in time closes
+// its client, and several clients are served side by side meanwhile. Run under ThreadSanitizer too.
+TEST(ControlServer, NoClientHoldsIt) {
+  const std::string sock = paytest::rootPath("hold-test.sock");
+  ASSERT_TRUE(control::startServer(sock));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.push_back(std::make_unique<RawClient>(sock));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  // Two clients pour commands in and never read: their answers fill the socket.
+  std::vector<std::unique_ptr<RawClient>> deaf;
+  for (int i = 0; i < 2; ++i) {
+    deaf.push_back(std::make_unique<RawClient>(sock));
+    ASSERT_TRUE(deaf.back()->connected());
+    std::string burst;
+    for (int line = 0; line < 200; ++line) burst += "screen\n";
+    for (int round = 0; round < 200 && deaf.back()->sendNow(burst); ++round) {
+    }
+  }
+  std::vector<std::string> answers(4);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    clients.emplace_back([&sock, &answers, i] {
+      std::string error;
+      for (const char* command : {"screen", "events", "key CANCEL", "screen"})
+        if (!control::sendCommand(sock, command, &answers[i], &error, 20000)) answers[i] = error;
+    });
+  }
+  for (auto& c : clients) c.join();
+  for (const auto& a : answers) EXPECT_TRUE(contains(a, "\"ok\":true")) << a;
+  // The stop returns with the deaf clients' answers still unread.
+  control::stopServer();
   EXPECT_FALSE(exists(sock));
 }
 
