@@ -38,7 +38,7 @@ struct Player {
 
   void drawNext() {
     if (frames.empty()) return;
-    const Frame& f = frames[next % frames.size()];
+    const ds::GifFrame& f = frames[next % frames.size()];
     ds::drawImage(x, y, width, height, f.pixels, width, height);
     ds::brush();
     ++next;
