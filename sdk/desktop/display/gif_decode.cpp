@@ -78,7 +78,8 @@ bool decodeRecords(GifFileType* gif, GifAnimation* out) {
     for (int y = 0; y < d.Height; ++y)
       if (DGifGetLine(gif, raster.data() + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK) return false;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    std::vector<uint16_t> before = canvas;
+    std::vector<uint16_t> before;
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS) before = canvas;
     for (int y = 0; map && y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
         int index = raster[static_cast<size_t>(y) * d.Width + x];
