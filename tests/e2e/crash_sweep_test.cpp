@@ -53,8 +53,10 @@ TEST(CrashSweep, TransientLinkFailuresThroughAPurchase) {
     crash::Transient link;
   } samples[] = {
       {Cut::Send, 2, crash::failSends(1, 1)},
-      {Cut::Receive, 1, crash::failSends(2, 2)},
-      {Cut::Commit, 6, crash::failConnects(1, 2)},
+      {Cut::Send, 3, crash::failSends(2, 1)},
+      {Cut::Send, 2, crash::failSends(2, 2)},
+      {Cut::Send, 1, crash::failConnects(2, 2)},
+      {Cut::Receive, 1, crash::failConnects(2, 1)},
   };
   crash::Record record;
   for (const auto& s : samples) record.trial(*crash::serviceNamed("purchase"), s.cut, s.n, Host::AnswerLost, s.link);
