@@ -17,6 +17,7 @@ control_line sdk/frontends/headless/screen_pattern.cpp sdk/frontends/headless/de
 bmp          sdk/desktop/display/bmp.cpp tests/fuzz/fuzz_bmp.cpp --
 gif          sdk/desktop/display/gif_decode.cpp tests/fuzz/fuzz_gif.cpp -- -lgif
 tms_wire     sdk/desktop/tms/tms_wire.cpp tests/fuzz/fuzz_tms_wire.cpp --
+acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text.cpp sim/acquirer/keys.cpp sim/acquirer/ledger.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
 '
 
 if [[ ${1:-} == --list ]]; then
@@ -63,6 +64,8 @@ if [[ ! -x $target || -n $(find "${sources[@]}" $headers -newer "$target") ]]; t
     "${sources[@]}" ${libs[@]+"${libs[@]}"} -o "$target"
 fi
 
+# Targets that read files of the source tree (the simulator's sample configuration) find it here.
+export PAYTERM_SOURCE_DIR=$src
 # New inputs go to a scratch corpus in the build tree; the seeds in the sources stay as they are.
 rm -rf "$work/corpus" "$work/crashes"
 mkdir -p "$work/corpus" "$work/crashes"
