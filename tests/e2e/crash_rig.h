@@ -170,6 +170,20 @@ inline const char* hostName(Host h) {
   return h == Host::AnswerLost ? "answer-lost" : h == Host::AnswerLate ? "answer-late" : "down-at-restart";
 }
 
+// A transient link failure the flow meets besides the cut: the Nth connect or send fails, K in all
+// (the control socket's device keys), and the link works again after them.
+struct Transient {
+  const char* at = nullptr;      // "fail-send-at" or "fail-connect-at"; nullptr: none
+  const char* times = nullptr;   // its repeat key
+  const char* iniKey = nullptr;  // [LINK] key of device.ini, turned off at the restart
+  int n = 0;
+  int k = 1;
+};
+inline Transient failSends(int n, int k) { return {"fail-send-at", "fail-send-times", "FailSendAt", n, k}; }
+inline Transient failConnects(int n, int k) {
+  return {"fail-connect-at", "fail-connect-times", "FailConnectAt", n, k};
+}
+
 struct Outcome {
   bool cutFired = false;
   std::string problems;   // empty when every check held
@@ -179,7 +193,8 @@ struct Outcome {
 // One trial on its own copies of the template root and ledger.
 class Trial {
  public:
-  Trial(const Service& service, Cut cut, int n, Host host) : service_(service), cut_(cut), n_(n), host_(host) {}
+  Trial(const Service& service, Cut cut, int n, Host host, Transient link = {})
+      : service_(service), cut_(cut), n_(n), host_(host), link_(link) {}
   ~Trial() {
     terminal_.stop();
     if (sim_) sim_->stop();
@@ -189,7 +204,9 @@ class Trial {
   }
 
   std::string label() const {
-    return std::string(service_.name) + " " + cutName(cut_) + "=" + std::to_string(n_) + " " + hostName(host_);
+    std::string label = std::string(service_.name) + " " + cutName(cut_) + "=" + std::to_string(n_) + " " + hostName(host_);
+    if (link_.at) label += std::string(" ") + link_.at + "=" + std::to_string(link_.n) + "x" + std::to_string(link_.k);
+    return label;
   }
 
   Outcome run() {
@@ -210,6 +227,10 @@ class Trial {
     terminal_.start(kTimeScale);
     if (!keys_.waitFor("G3QMR", 20000)) return fail(o, "no idle screen: " + terminal_.command("screen"));
     terminal_.command(std::string("device ") + cutKey(cut_) + " " + std::to_string(n_));
+    if (link_.at) {
+      terminal_.command(std::string("device ") + link_.at + " " + std::to_string(link_.n));
+      terminal_.command(std::string("device ") + link_.times + " " + std::to_string(link_.k));
+    }
 
     // The customer's part; the power may go at any moment of it.
     terminal_.command(std::string("swipe ") + kTrack2);
@@ -238,6 +259,7 @@ class Trial {
     }
     // The power comes back: no fault armed any more.
     setIniKey(terminal_.root() + "/device.ini", "FAULTS", cutIniKey(cut_), "0");
+    if (link_.at) setIniKey(terminal_.root() + "/device.ini", "LINK", link_.iniKey, "0");
     if (sim_) sim_->admin("clear");
 
     if (host_ == Host::DownAtRestart && o.cutFired) {
@@ -381,6 +403,7 @@ class Trial {
   Cut cut_;
   int n_;
   Host host_;
+  Transient link_;
   paytest::TerminalProcess terminal_{PAYTERM_BINARY};
   Keypad keys_{terminal_};
   std::unique_ptr<Acquirer> sim_;
@@ -392,10 +415,11 @@ class Trial {
 class Record {
  public:
   // Runs one trial, records it, and reports a failure through GoogleTest. True when the cut fired.
-  bool trial(const Service& service, Cut cut, int n, Host host) {
-    Trial t(service, cut, n, host);
+  bool trial(const Service& service, Cut cut, int n, Host host, Transient link = {}) {
+    Trial t(service, cut, n, host, link);
     Outcome o = t.run();
-    Group& g = group(std::string(service.name) + " " + hostName(host) + " " + cutName(cut));
+    Group& g = group(std::string(service.name) + " " + hostName(host) + " " + cutName(cut) +
+                     (link.at ? std::string(" ") + link.at : ""));
     ++g.trials;
     if (o.cutFired) ++g.cuts;
     ++g.outcomes[o.cutFired ? o.finalStatus : "(no cut) " + o.finalStatus];

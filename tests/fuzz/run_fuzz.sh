@@ -2,14 +2,39 @@
 # Builds one libFuzzer target with clang (ASan + UBSan) into WORK_DIR and runs it for a bounded
 # time on its seed corpus. Exit 77 (skipped) when clang or libFuzzer is not available.
 # usage: run_fuzz.sh SOURCE_DIR WORK_DIR [SECONDS] [TARGET]
-# TARGET: iso8583 (the codec, the default) or tms_param (the parameter-file decoder).
+#        run_fuzz.sh --list
 set -euo pipefail
+
+# One line per target: its name, then the sources it is built from (relative to the source tree;
+# globs allowed), then "--" and the libraries it links.
+TARGETS='
+iso8583      src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_iso8583.cpp --
+tms_param    src/tms/parse.cpp src/tms/param_table.cpp src/core/text_field.cpp tests/fuzz/settings_shim.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_tms_param.cpp --
+answer_check src/transaction/answer_check.cpp src/host/telm_frame.cpp src/host/telm_mac.cpp src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_answer_check.cpp --
+host_data    src/core/text_field.cpp src/host/tagged_elements.cpp src/host/host_text.cpp src/host/private_data_answers.cpp src/iso8583/text_helpers.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_host_data.cpp --
+ini          sdk/desktop/ini/ini_file.cpp tests/fuzz/fuzz_ini.cpp --
+control_line sdk/frontends/headless/screen_pattern.cpp sdk/frontends/headless/device_keys.cpp tests/fuzz/fuzz_control_line.cpp --
+bmp          sdk/desktop/display/bmp.cpp tests/fuzz/fuzz_bmp.cpp --
+gif          sdk/desktop/display/gif_decode.cpp tests/fuzz/fuzz_gif.cpp -- -lgif
+tms_wire     sdk/desktop/tms/tms_wire.cpp tests/fuzz/fuzz_tms_wire.cpp --
+acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text.cpp sim/acquirer/keys.cpp sim/acquirer/ledger.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
+'
+
+if [[ ${1:-} == --list ]]; then
+  awk 'NF { print $1 }' <<<"$TARGETS"
+  exit 0
+fi
 src=$1
 work=$2
 seconds=${3:-${PAYTERM_FUZZ_SECONDS:-60}}
 target_name=${4:-iso8583}
 cxx=${FUZZ_CXX:-clang++}
 
+row=$(awk -v t="$target_name" '$1 == t' <<<"$TARGETS")
+if [[ -z $row ]]; then
+  echo "run_fuzz: unknown target $target_name" >&2
+  exit 2
+fi
 if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "run_fuzz: $cxx not found, fuzzing skipped"
   exit 77
@@ -22,26 +47,27 @@ if ! "$cxx" -fsanitize=fuzzer "$work/probe.cpp" -o "$work/probe" >/dev/null 2>&1
   exit 77
 fi
 
-case $target_name in
-  iso8583)
-    sources=("$src"/src/iso8583/*.cpp "$src/tests/fuzz/trace_shim.cpp" "$src/tests/fuzz/fuzz_iso8583.cpp")
-    headers=("$src"/src/iso8583/*.h) ;;
-  tms_param)
-    sources=("$src/src/tms/parse.cpp" "$src/src/tms/param_table.cpp" "$src/src/core/text_field.cpp"
-             "$src/tests/fuzz/settings_shim.cpp" "$src/tests/fuzz/trace_shim.cpp" "$src/tests/fuzz/fuzz_tms_param.cpp")
-    headers=("$src"/src/tms/*.h "$src/src/core/settings.h") ;;
-  *)
-    echo "run_fuzz: unknown target $target_name" >&2
-    exit 2 ;;
-esac
+sources=()
+libs=()
+in_libs=0
+for word in ${row#* }; do
+  if [[ $word == -- ]]; then in_libs=1; continue; fi
+  if ((in_libs)); then libs+=("$word"); continue; fi
+  for f in $src/$word; do sources+=("$f"); done
+done
+headers=$(find "$src/src" "$src/sdk" -name '*.h')
 target="$work/fuzz_$target_name"
-if [[ ! -x $target || -n $(find "${sources[@]}" "${headers[@]}" -newer "$target") ]]; then
+# shellcheck disable=SC2086
+if [[ ! -x $target || -n $(find "${sources[@]}" $headers -newer "$target") ]]; then
   "$cxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$src/src" -I"$src/sdk/include" "${sources[@]}" -o "$target"
+    -I"$src/src" -I"$src/sdk/include" -I"$src/sdk/desktop" -I"$src/sdk/frontends" -I"$src/sim" \
+    "${sources[@]}" ${libs[@]+"${libs[@]}"} -o "$target"
 fi
 
+# Targets that read files of the source tree (the simulator's sample configuration) find it here.
+export PAYTERM_SOURCE_DIR=$src
 # New inputs go to a scratch corpus in the build tree; the seeds in the sources stay as they are.
 rm -rf "$work/corpus" "$work/crashes"
 mkdir -p "$work/corpus" "$work/crashes"
-"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
   -artifact_prefix="$work/crashes/" "$work/corpus" "$src/tests/fuzz/corpus/$target_name"

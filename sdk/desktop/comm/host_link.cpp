@@ -270,6 +270,11 @@ int sdkCommCreateLink(void) {
     LINK_TRACE("connection to %s:%d refused (device fault)", address.c_str(), port);
     return SDK_ERR;
   }
+  if (termsdk::faults::reached(termsdk::faults::Countdown::FailConnect)) {
+    LINK_TRACE("fault: connection %ld to %s:%d refused",
+               termsdk::faults::counted(termsdk::faults::Countdown::FailConnect), address.c_str(), port);
+    return SDK_ERR;
+  }
   // The network's own set-up time (a GPRS attach), given up when the link is taken down meanwhile.
   if (int delayMs = comm::connectDelayMs()) {
     const auto until = comm::deadlineAfter(delayMs);
@@ -323,6 +328,12 @@ int sdkCommSendData(const unsigned char* data, int length, int mode) {
   if (comm::sendFails()) {
     ::close(fd);
     LINK_TRACE("send of %d bytes failed (device fault)", length);
+    return SDK_ERR;
+  }
+  if (termsdk::faults::reached(termsdk::faults::Countdown::FailSend)) {
+    ::close(fd);
+    LINK_TRACE("fault: send %ld of %d bytes failed",
+               termsdk::faults::counted(termsdk::faults::Countdown::FailSend), length);
     return SDK_ERR;
   }
   const auto deadline = comm::deadlineAfter(comm::kSendTimeoutMs);

@@ -7,6 +7,7 @@
 
 #include <sdk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -16,27 +17,31 @@
 namespace termsdk::faults {
 namespace {
 
-constexpr const char* kSection = "FAULTS";
-
 struct Row {
   Countdown which;
-  const char* key;   // under [FAULTS] in device.ini
+  const char* section;    // of device.ini
+  const char* key;
+  const char* timesKey;   // the repeat count beside it; nullptr: fires once
 };
 
 // A new countdown is one row here and one name in the enum.
 constexpr Row kRows[] = {
-    {Countdown::CutAtCommit, "CutAtCommit"},
-    {Countdown::CutAtSend, "CutAtSend"},
-    {Countdown::CutAfterReceive, "CutAfterReceive"},
-    {Countdown::FailDbWrite, "FailDbWrite"},
-    {Countdown::FailIniWrite, "FailIniWrite"},
-    {Countdown::StorageFullAt, "StorageFullAt"},
+    {Countdown::CutAtCommit, "FAULTS", "CutAtCommit", nullptr},
+    {Countdown::CutAtSend, "FAULTS", "CutAtSend", nullptr},
+    {Countdown::CutAfterReceive, "FAULTS", "CutAfterReceive", nullptr},
+    {Countdown::FailDbWrite, "FAULTS", "FailDbWrite", nullptr},
+    {Countdown::FailIniWrite, "FAULTS", "FailIniWrite", nullptr},
+    {Countdown::StorageFullAt, "FAULTS", "StorageFullAt", nullptr},
+    {Countdown::FailConnect, "LINK", "FailConnectAt", "FailConnectTimes"},
+    {Countdown::FailSend, "LINK", "FailSendAt", "FailSendTimes"},
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
 struct State {
-  std::string value;   // the device.ini text last read
+  std::string value;   // the device.ini text last read (with the repeat count's)
   int remaining = 0;   // events until it fires; 0 when off
+  int times = 1;       // events it fires at, from the one it was armed for
+  int repeats = 0;     // events still to fire at after the first
   long counted = 0;
 };
 
@@ -91,10 +96,13 @@ void refreshLocked() {
   g_read = true;
   g_stamp = now;
   for (int i = 0; i < kRowCount; ++i) {
-    std::string value = deviceValue(kSection, kRows[i].key, "");
-    if (value == g_states[i].value) continue;
-    g_states[i].value = value;
+    std::string value = deviceValue(kRows[i].section, kRows[i].key, "");
+    std::string times = kRows[i].timesKey ? deviceValue(kRows[i].section, kRows[i].timesKey, "") : "";
+    if (value + "/" + times == g_states[i].value) continue;
+    g_states[i].value = value + "/" + times;
     g_states[i].remaining = countOf(value);
+    g_states[i].times = std::max(1, countOf(times));
+    g_states[i].repeats = 0;
     if (kRows[i].which == Countdown::StorageFullAt) g_full = false;
     SdkDebugTrace("SDK", "faults.cpp", "refresh", __LINE__, "fault %s=%s: %s", kRows[i].key, value.c_str(),
                   g_states[i].remaining > 0 ? "armed" : "off");
@@ -107,8 +115,13 @@ bool reachedLocked(Countdown which) {
   if (i < 0) return false;
   State& s = g_states[i];
   ++s.counted;
-  if (s.remaining <= 0) return false;
-  return --s.remaining == 0;
+  if (s.repeats > 0) {
+    --s.repeats;
+    return true;
+  }
+  if (s.remaining <= 0 || --s.remaining > 0) return false;
+  s.repeats = s.times - 1;
+  return true;
 }
 
 }  // namespace
@@ -132,12 +145,14 @@ bool writeRefused(Storage kind) {
   return once || g_full;
 }
 
-void arm(Countdown which, int n) {
+void arm(Countdown which, int n, int times) {
   int i = indexOf(which);
   if (i < 0) return;
   std::lock_guard<std::mutex> lock(g_mutex);
   refreshLocked();   // so that the device.ini read of the next event does not override this
   g_states[i].remaining = n > 0 ? n : 0;
+  g_states[i].times = std::max(1, times);
+  g_states[i].repeats = 0;
   if (which == Countdown::StorageFullAt) g_full = false;
 }
 

@@ -8,7 +8,9 @@
 //
 // A countdown is read at the first event of any kind and again whenever device.ini has changed
 // since (a new file, as every save renames one in); a value that changed re-arms its countdown
-// from that moment. 0, empty or not a number: off.
+// from that moment. 0, empty or not a number: off. The link's transient faults are [LINK] values
+// with a repeat count beside them (FailSendAt N, FailSendTimes K: sends N to N+K-1 fail; K empty
+// or 0 counts as 1), so that a flow meets a failure that goes away again.
 #ifndef TERMSDK_CORE_FAULTS_H
 #define TERMSDK_CORE_FAULTS_H
 
@@ -23,6 +25,8 @@ enum class Countdown {
   FailIniWrite,       // the Nth save of a settings file fails (once)
   StorageFullAt,      // from the Nth row write of the record database on, every database and
                       // settings-file write fails, until the value changes
+  FailConnect,        // the Nth connection attempt of the host link fails, and the next K-1 too
+  FailSend,           // the Nth send on the host link fails, and the next K-1 too
 };
 
 // What a storage write asks before it touches the file.
@@ -32,13 +36,13 @@ enum class Storage { Database, Settings };
 // the storage is full).
 bool writeRefused(Storage kind);
 
-// Counts one event of the kind; true when it is the one the countdown was armed for (the
-// countdown is then off until armed again).
+// Counts one event of the kind; true when it is the one the countdown was armed for, or one of
+// the repeats after it (the countdown is then off until armed again).
 bool reached(Countdown which);
 
-// Arms the countdown from code: it fires at the nth event from now; 0 turns it off. A later
-// change of the device.ini value overrides it.
-void arm(Countdown which, int n);
+// Arms the countdown from code: it fires at the nth event from now and at the times-1 events
+// after it; 0 turns it off. A later change of the device.ini value overrides it.
+void arm(Countdown which, int n, int times = 1);
 
 // Events of the kind counted since the process started, whether armed or not (a test sizes its
 // sweep of fault points with it).

@@ -239,6 +239,51 @@ bool writeAll(int fd, const unsigned char* bytes, size_t n, off_t offset) {
   return true;
 }
 
+// One unsynced change as the disk may replay it after the cut.
+struct Landed {
+  std::string path;
+  const Change* change;
+};
+
+// Puts a kept change on the disk again: a write's bytes, or a truncation's new size.
+void redo(int fd, const Change& change) {
+  if (change.truncation) {
+    if (ftruncate(fd, static_cast<off_t>(change.offset)) != 0) return;
+  } else {
+    writeAll(fd, change.after.data(), change.after.size(), static_cast<off_t>(change.offset));
+  }
+}
+
+// Replays the seed's subset of the unsynced changes in a shuffled order over the synced files, and
+// for KeepAndTrash fills one sector touched by an unsynced write with garbage.
+void landSubset(const State& s, std::mt19937& random) {
+  std::vector<Landed> kept, writes;
+  for (const auto& [path, changes] : s.unsynced) {
+    for (const Change& c : changes) {
+      if (random() % 2) kept.push_back({path, &c});
+      if (!c.truncation && !c.after.empty()) writes.push_back({path, &c});
+    }
+  }
+  std::shuffle(kept.begin(), kept.end(), random);
+  for (const Landed& l : kept) {
+    int fd = ::open(l.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    redo(fd, *l.change);
+    ::close(fd);
+  }
+  if (s.plan.fate != Fate::KeepAndTrash || writes.empty()) return;
+  const Landed& hit = writes[random() % writes.size()];
+  sqlite3_int64 first = hit.change->offset / kSectorBytes;
+  sqlite3_int64 last = (hit.change->offset + static_cast<sqlite3_int64>(hit.change->after.size()) - 1) / kSectorBytes;
+  sqlite3_int64 sector = first + static_cast<sqlite3_int64>(random() % static_cast<uint32_t>(last - first + 1));
+  std::vector<unsigned char> garbage(kSectorBytes);
+  for (unsigned char& b : garbage) b = static_cast<unsigned char>(random());
+  int fd = ::open(hit.path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  writeAll(fd, garbage.data(), garbage.size(), static_cast<off_t>(sector * kSectorBytes));
+  ::close(fd);
+}
+
 // Puts one change back as it was before it happened.
 void undo(int fd, const Change& change) {
   if (!change.before.empty())
@@ -312,7 +357,7 @@ long applyCut() {
   // The newest unsynced write, if tearing: the only one that may have partly reached the disk.
   const Change* torn = nullptr;
   std::string tornPath;
-  if (s.plan.tearLast) {
+  if (s.plan.tearLast && s.plan.fate == Fate::UndoAll) {
     for (auto it = s.changeOrder.rbegin(); it != s.changeOrder.rend() && !torn; ++it) {
       auto found = s.unsynced.find(*it);
       if (found == s.unsynced.end() || found->second.empty()) continue;
@@ -336,6 +381,10 @@ long applyCut() {
       if (kept > 0) writeAll(fd, torn->after.data(), kept, static_cast<off_t>(torn->offset));
     }
     ::close(fd);
+  }
+  if (s.plan.fate != Fate::UndoAll) {
+    std::mt19937 random(s.plan.seed);
+    landSubset(s, random);
   }
   s.unsynced.clear();
   s.changeOrder.clear();

@@ -5,7 +5,9 @@
 // sync: that sync never completes, and from then on every write, sync, truncation and deletion
 // fails, as on a terminal whose power is gone. applyCut() then turns the files into what a disk
 // keeps after such a loss: every write not followed by a sync is undone, and the last of them may
-// be torn (only its first sectors reached the disk). Reopening the files afterwards shows what a
+// be torn (only its first sectors reached the disk). A harsher plan lets the disk keep any subset
+// of the unsynced writes, landed in any order, and may trash a whole sector one of them touched,
+// as a disk's cache and its controller may do. Reopening the files afterwards shows what a
 // terminal finds at its next start.
 #ifndef TERMSDK_DB_POWER_CUT_VFS_H
 #define TERMSDK_DB_POWER_CUT_VFS_H
@@ -16,10 +18,18 @@ namespace termsdk::db::powercut {
 
 inline constexpr const char* kVfsName = "powercut";
 
+// What the disk keeps of the writes no sync made durable.
+enum class Fate {
+  UndoAll,         // every one is lost (the newest may be torn, see tearLast)
+  KeepSubset,      // each is kept or lost by the seed; those kept land in a shuffled order
+  KeepAndTrash,    // as KeepSubset, and one sector that an unsynced write touched is garbage
+};
+
 struct Plan {
   long cutAtSync = 0;      // 1-based; 0 never cuts
-  bool tearLast = false;   // the newest unsynced write keeps a sector-aligned prefix
-  uint32_t seed = 1;       // chooses how much of a torn write survives
+  bool tearLast = false;   // UndoAll: the newest unsynced write keeps a sector-aligned prefix
+  uint32_t seed = 1;       // chooses the torn prefix, the writes kept, their order, the sector
+  Fate fate = Fate::UndoAll;
 };
 
 // Registers the VFS (once; not the default VFS). Returns false when SQLite refused it.

@@ -20,6 +20,10 @@ const DeviceKey kDeviceKeys[] = {
     {"connect-delay-ms", "LINK", "ConnectDelayMs", 0, 600000, "connection set-up time in ms"},
     {"send-fails", "LINK", "SendFails", 0, 1, "1 every send fails"},
     {"answer-cut-after", "LINK", "AnswerCutAfter", 0, 100000, "answers cut after N bytes, 0 whole"},
+    {"fail-connect-at", "LINK", "FailConnectAt", 0, 999999, "the Nth connection attempt fails, 0 none"},
+    {"fail-connect-times", "LINK", "FailConnectTimes", 0, 999999, "connection attempts that fail from the Nth on"},
+    {"fail-send-at", "LINK", "FailSendAt", 0, 999999, "the Nth send fails, 0 none"},
+    {"fail-send-times", "LINK", "FailSendTimes", 0, 999999, "sends that fail from the Nth on"},
     // Power cuts (core/faults.h).
     {"cut-at-commit", "FAULTS", "CutAtCommit", 0, 999999, "power cut right after the Nth database commit, 0 none"},
     {"cut-at-send", "FAULTS", "CutAtSend", 0, 999999, "power cut at the Nth link send, before it leaves, 0 none"},

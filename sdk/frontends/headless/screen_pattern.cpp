@@ -8,6 +8,8 @@
 namespace termsdk::control {
 namespace {
 
+constexpr long kPlusCopies = 2;
+
 // The end of the bracket expression that starts at open ('['), or npos when it is not closed.
 size_t bracketEnd(const std::string& p, size_t open) {
   size_t j = open + 1;
@@ -88,6 +90,12 @@ bool rewrite(const std::string& p, std::string* out, std::string* error) {
       *out += p.substr(i, end - i + 1);
       i = end + 1;
     } else {
+      // The compiler writes x+ as xx*: stacked or nested, each + doubles what it repeats.
+      if (c == '+') product *= kPlusCopies;
+      if (product > ScreenPattern::kMaxRepeatProduct) {
+        *error = "repeat counts multiply beyond " + std::to_string(ScreenPattern::kMaxRepeatProduct);
+        return false;
+      }
       *out += c;
       ++i;
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "link_fixture.h"
 #include "record/transaction_record.h"
@@ -185,6 +186,38 @@ TEST_F(LinkTest, LinkFaultsOfTheDevice) {
     remoteDisconnectX();
   }
   EXPECT_EQ(exchange().result, 1);
+}
+
+// A transient fault: the Nth attempt fails, and K in all; the ones before and after go through.
+TEST_F(LinkTest, TransientLinkFaultsFailTheNthAttemptKTimes) {
+  LoopbackHost host([](int fd) {
+    readRequest(fd);
+    sendText(fd, "0002OK");
+    untilClosed(fd);
+  });
+  gprsTo(host);
+  const struct {
+    const char* atKey;
+    const char* timesKey;
+    const char* at;
+    const char* times;
+    int failure;
+    std::vector<bool> fails;   // per exchange, each one connection and one send
+  } cases[] = {
+      {"FailSendAt", "FailSendTimes", "2", "3", RESULT_SEND_FAILED, {false, true, true, true, false, false}},
+      {"FailSendAt", "FailSendTimes", "1", "0", RESULT_SEND_FAILED, {true, false, false}},
+      {"FailConnectAt", "FailConnectTimes", "3", "2", RESULT_NO_LINK, {false, false, true, true, false}},
+  };
+  for (const auto& c : cases) {
+    termsdk::setDeviceValue("LINK", c.atKey, c.at);
+    termsdk::setDeviceValue("LINK", c.timesKey, c.times);
+    for (size_t i = 0; i < c.fails.size(); ++i) {
+      EXPECT_EQ(exchange().result, c.fails[i] ? c.failure : 1)
+          << c.atKey << "=" << c.at << ", " << c.timesKey << "=" << c.times << ": exchange " << i + 1;
+      remoteDisconnectX();
+    }
+    termsdk::setDeviceValue("LINK", c.atKey, "0");
+  }
 }
 
 TEST_F(LinkTest, DisconnectAfterTheAnswerLeavesTheStatus) {

@@ -116,7 +116,8 @@ class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     paytest::terminalRoot();
-    for (const char* key : {"ConnectRefused", "SendFails", "AnswerCutAfter", "ConnectDelayMs"})
+    for (const char* key : {"ConnectRefused", "SendFails", "AnswerCutAfter", "ConnectDelayMs", "FailConnectAt",
+                            "FailConnectTimes", "FailSendAt", "FailSendTimes"})
       termsdk::setDeviceValue("LINK", key, "0");
     termsdk::setDeviceValue("GPRS", "Coverage", "1");
     termsdk::setDeviceValue("WIFI", "Module", "1");

@@ -1,6 +1,6 @@
 // Power cuts below the process: the record database runs on the "powercut" VFS, which forgets
-// every write that no sync made durable (and may tear the newest one), as a disk does when the
-// power goes. After every cut the file must open, pass SQLite's integrity check, and hold every
+// every write that no sync made durable (and may tear the newest one), or keeps any subset of them
+// in any order and may trash a sector one of them touched, as a disk does when the power goes. After every cut the file must open, pass SQLite's integrity check, and hold every
 // status whose write had been reported done.
 #include <unistd.h>
 
@@ -107,7 +107,7 @@ long syncsOfWholeWorkload() {
   return powercut::syncCount();
 }
 
-TEST_F(PowerCut, EveryDurableStatusSurvivesAThousandCutsAtRandomSyncs) {
+TEST_F(PowerCut, EveryDurableStatusSurvivesAThousandCutsWhateverTheDiskKept) {
   termsdk::db::close();
   removeDatabaseFiles(dbPath());
   termsdk::db::setVfsForOpen(powercut::kVfsName);
@@ -116,13 +116,19 @@ TEST_F(PowerCut, EveryDurableStatusSurvivesAThousandCutsAtRandomSyncs) {
 
   std::mt19937 random(20261213);
   int cutsThatLostAWrite = 0;
+  int unsyncedStatusesKept = 0;   // a disk that keeps writes must keep some cut statuses whole
   for (int trial = 1; trial <= 1000; ++trial) {
     powercut::Plan plan;
     plan.cutAtSync = 1 + static_cast<long>(random() % totalSyncs);
-    plan.tearLast = (trial % 2) == 0;
+    // The fates in turn: all lost, all lost with the newest torn, a shuffled subset kept, and a
+    // shuffled subset with a trashed sector.
+    const powercut::Fate fates[] = {powercut::Fate::UndoAll, powercut::Fate::UndoAll,
+                                    powercut::Fate::KeepSubset, powercut::Fate::KeepAndTrash};
+    plan.fate = fates[trial % 4];
+    plan.tearLast = (trial % 4) == 1;
     plan.seed = static_cast<uint32_t>(random());
-    SCOPED_TRACE("trial " + std::to_string(trial) + ", cut at sync " +
-                 std::to_string(plan.cutAtSync) + (plan.tearLast ? ", last write torn" : ""));
+    SCOPED_TRACE("trial " + std::to_string(trial) + ", cut at sync " + std::to_string(plan.cutAtSync) +
+                 ", fate " + std::to_string(trial % 4) + ", seed " + std::to_string(plan.seed));
     Outcome outcome = cutAt(plan);
     if (outcome.inFlightStatus >= 0) ++cutsThatLostAWrite;
 
@@ -132,6 +138,8 @@ TEST_F(PowerCut, EveryDurableStatusSurvivesAThousandCutsAtRandomSyncs) {
       ASSERT_EQ(findTransactionByStan(stan.c_str(), 6), SDK_DB_OK) << "STAN " << stan << " lost";
       // A write whose sync was cut may or may not have reached the disk; nothing older may go.
       if (stan == outcome.inFlightStan) {
+        if (plan.fate != powercut::Fate::UndoAll && currentTransaction.Status == outcome.inFlightStatus)
+          ++unsyncedStatusesKept;
         EXPECT_TRUE(currentTransaction.Status == status ||
                     currentTransaction.Status == outcome.inFlightStatus)
             << "STAN " << stan << " at " << currentTransaction.Status;
@@ -149,6 +157,7 @@ TEST_F(PowerCut, EveryDurableStatusSurvivesAThousandCutsAtRandomSyncs) {
   // The sweep is only worth something if most cuts landed inside the statuses, not in the
   // schema set-up before them.
   EXPECT_GT(cutsThatLostAWrite, 700);
+  EXPECT_GT(unsyncedStatusesKept, 0) << "no fate ever kept an unsynced write";
 }
 
 // A sync that never completed loses what it was to make durable: the undo must put back the
