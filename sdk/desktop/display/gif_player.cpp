@@ -76,7 +76,7 @@ int sdk3rdDisplayGIFStart(const char* path, int x, int y) {
   std::ifstream file(host, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ds::GifAnimation animation;
-  if (host.empty() || !file.good() && !file.eof() || !ds::decodeGif(bytes, &animation)) return SDK_ERR;
+  if (host.empty() || (!file.good() && !file.eof()) || !ds::decodeGif(bytes, &animation)) return SDK_ERR;
   std::unique_lock<std::mutex> g(p.lock);
   p.frames = std::move(animation.frames);
   p.width = animation.width;
