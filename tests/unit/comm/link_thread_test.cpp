@@ -110,7 +110,10 @@ TEST_F(LinkTest, WaitForLinkRacesTheThread) {
   constexpr int kWaitMs = 1000;
   int sawUp = 0, gaveUp = 0;
   for (int round = 0; round < 40; ++round) {
-    termsdk::setDeviceValue("LINK", "ConnectDelayMs", std::to_string(kWaitMs - 300 + random() % 600).c_str());
+    // Most rounds straddle the wait; every third is well inside it and every third well past it, so
+    // that both outcomes come whatever a slow (sanitized, loaded) build adds to the thread's time.
+    const int delayMs = round % 3 == 1 ? kWaitMs / 10 : round % 3 == 2 ? 3 * kWaitMs : kWaitMs - 300 + random() % 600;
+    termsdk::setDeviceValue("LINK", "ConnectDelayMs", std::to_string(delayMs).c_str());
     pthread_t thread;
     ASSERT_EQ(startLinkThread(&thread), 0);
     bool up = waitForLink(kWaitMs, 1);
