@@ -1,5 +1,6 @@
 // Countdown faults: the table of their device.ini keys, and the countdowns themselves.
 #include "core/faults.h"
+#include "core/file_stamp.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,35 +46,11 @@ struct State {
   long counted = 0;
 };
 
-// What identifies one version of device.ini: every save renames a new file over the old one.
-struct FileStamp {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  long long mtimeNs = 0;
-  off_t size = 0;
-  bool operator==(const FileStamp& o) const {
-    return exists == o.exists && device == o.device && inode == o.inode && mtimeNs == o.mtimeNs && size == o.size;
-  }
-};
-
 std::mutex g_mutex;
 State g_states[kRowCount];
 bool g_read = false;
 FileStamp g_stamp;
 bool g_full = false;   // StorageFullAt fired: every write fails until the value changes
-
-FileStamp stampOf(const std::string& path) {
-  FileStamp s;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  s.size = st.st_size;
-  return s;
-}
 
 int countOf(const std::string& text) {
   char* end = nullptr;
