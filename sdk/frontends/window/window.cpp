@@ -252,13 +252,30 @@ class View {
     if (kRoll.contains(x, y)) roll_.scroll(notches * kWheelRows);
   }
 
-  void draw(Frame& f) {
-    roll_.takeNewPages();
-    roll_.feed();
+  // Takes what the terminal did since the last frame; true when the window must be drawn again.
+  bool update() {
+    bool changed = roll_.takeNewPages();
+    changed = roll_.feed() || changed;
     const long beeps = deviceEventsPosted("beep");
     if (beeps != beepsSeen_) flashLeft_ = kFlashFrames;
     beepsSeen_ = beeps;
+    changed = changed || flashLeft_ > 0 || flashShown_;
+    std::vector<uint16_t> screen = display::pixels();
+    if (screen != screen_) {
+      screen_.swap(screen);
+      changed = true;
+    }
+    std::string state = isHalted() ? "off" : "on";
+    for (const Toggle& t : toggles()) state += toggleLabel(t);
+    if (state != state_) {
+      state_ = state;
+      changed = true;
+    }
+    return changed;
+  }
 
+  void draw(Frame& f) {
+    flashShown_ = flashLeft_ > 0;
     if (isHalted()) {
       f.fill(kScreen, kOff);
       f.fill(kPowerButton, kPower);
@@ -289,8 +306,9 @@ class View {
   }
 
  private:
-  static void drawScreen(Frame& f) {
-    const std::vector<uint16_t> screen = display::pixels();
+  void drawScreen(Frame& f) const {
+    const std::vector<uint16_t>& screen = screen_;
+    if (screen.size() != static_cast<size_t>(display::kWidth) * display::kHeight) return;
     for (int y = 0; y < kScreen.h; ++y)
       for (int x = 0; x < kScreen.w; ++x) {
         const uint16_t c = screen[(y / kScale) * display::kWidth + x / kScale];
@@ -305,6 +323,9 @@ class View {
   Roll roll_;
   long beepsSeen_ = deviceEventsPosted("beep");
   int flashLeft_ = 0;
+  bool flashShown_ = false;            // the last frame drawn had the flash: the next takes it off
+  std::vector<uint16_t> screen_;       // the terminal's screen as last drawn
+  std::string state_;                  // power and the toggles' labels as last drawn
 };
 
 void run() {
@@ -330,7 +351,10 @@ void run() {
   bool closed = false;
   while (w.running && !closed) {
     SDL_Event e;
+    // Any event may have changed or uncovered the window; otherwise it is drawn only on a change.
+    bool dirty = false;
     if (SDL_WaitEventTimeout(&e, kFrameMs)) {
+      dirty = true;
       do {
         if (e.type == SDL_QUIT) closed = true;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) view.key(e.key.keysym.sym);
@@ -342,6 +366,7 @@ void run() {
         }
       } while (SDL_PollEvent(&e));
     }
+    if (!view.update() && !dirty) continue;
     Frame f(kWinW, kWinH, kBackground);
     view.draw(f);
     SDL_UpdateTexture(texture, nullptr, f.data(), kWinW * 4);
