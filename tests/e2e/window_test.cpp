@@ -249,11 +249,12 @@ TEST_F(WindowedTerminal, ClicksPayAndThePictureShowsScreenKeypadAndReceipt) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!why.empty() && std::chrono::steady_clock::now() < giveUp) {
     Picture shot, drawn;
-    const std::string screen = terminal.command("snapshot " + drawnPath);
+    terminal.command("snapshot " + drawnPath);
     if (!x.shoot(shotPath, &shot) || !readPicture(drawnPath, &drawn)) continue;
     why = compare(shot, x.places["screen"], drawn, x.places["roll"], ticket);
   }
   EXPECT_EQ(why, "");
+  // The result waits for Enter: it was on the screen before the pictures and is still there.
   EXPECT_TRUE(contains(terminal.command("screen"), "50,000")) << "the result is no longer on the screen";
   if (const char* keep = std::getenv("PAYTERM_WINDOW_SHOT")) fs::copy_file(shotPath, keep, fs::copy_options::overwrite_existing);
 }
