@@ -7,6 +7,7 @@
 
 #include "core/incomplete_transaction.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "menus/manager_menu.h"
 #include "menus/menu_entries.h"
@@ -58,14 +59,18 @@ int managerMenuClearReversal() {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
+  // The mark goes first: a power cut between the two writes leaves the row owing, which the idle
+  // recovery still settles, rather than a mark that no row explains.
+  const IncompleteTransactionState mark = static_cast<IncompleteTransactionState>(setting.IncompleteTransaction);
+  setIncompleteTransaction(INCOMPLETE_NONE);
   currentTransaction.Status = TS_REQUEST_REVERSE_FINALIZED;
   const int stored = updateTransaction();
   TRACE("managerMenuClearReversal: status %d -> %d stored[%d]", status, currentTransaction.Status, stored);
   if (stored != SDK_DB_OK) {
+    setIncompleteTransaction(mark);
     menuNotice(UI_MSG_FAILED, kNoticeMs);
     return -1;
   }
-  setIncompleteTransaction(INCOMPLETE_NONE);
   menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return 0;
 }
@@ -76,14 +81,17 @@ int managerMenuClearRecords() {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
+  // With no row left nothing is owed, so the status bar's mark goes, and first: a power cut before
+  // the delete leaves rows that the idle recovery still settles, never a mark without a row.
+  const IncompleteTransactionState mark = static_cast<IncompleteTransactionState>(setting.IncompleteTransaction);
+  setIncompleteTransaction(INCOMPLETE_NONE);
   const int deleted = deleteAllTransactions();
   TRACE("managerMenuClearRecords: deleteAllTransactions[%d]", deleted);
   if (deleted != 1) {
+    setIncompleteTransaction(mark);
     menuNotice(UI_MSG_FAILED, kNoticeMs);
     return -1;
   }
-  // With no row left nothing can be owed: the status bar's mark and the idle recovery go with them.
-  setIncompleteTransaction(INCOMPLETE_NONE);
   std::memset(&currentTransaction, 0, sizeof currentTransaction);
   menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return 0;
