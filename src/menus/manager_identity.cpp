@@ -42,9 +42,17 @@ bool edit(const Field& f, char* value) {
   showTitle(UI_MSG_CONFIGURATION, 0);
   char label[MESSAGE_TEXT_SIZE] = {0};
   getUiMessage(f.labelMessage, label);
-  showLabelValue(label, f.stored, kLabelRow, 0);
-  if (f.input == Input::Digits) return getNumbers(kInputRow, f.minLength, f.maxLength, DIALOG_TIMEOUT_MS, value, 1) == 0;
-  return getName(kInputRow, f.minLength, f.maxLength, DIALOG_TIMEOUT_MS, value) == 0;
+  if (f.input == Input::Name) {
+    // A name is shown as stored: reversing it for the digits would mirror a Persian name.
+    showLabelValue(label, f.stored, kLabelRow, 0);
+    return getName(kInputRow, f.minLength, f.maxLength, DIALOG_TIMEOUT_MS, value) == 0;
+  }
+  char shown[2 * kTextSize + 1] = {0};
+  char digits[kTextSize] = {0};
+  std::snprintf(digits, sizeof digits, "%s", f.stored);
+  localizeDigits(digits, shown);
+  showLabelValue(label, shown, kLabelRow, 0);
+  return getNumbers(kInputRow, f.minLength, f.maxLength, DIALOG_TIMEOUT_MS, value, 1) == 0;
 }
 
 }  // namespace
