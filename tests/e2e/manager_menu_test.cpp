@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "display/png.h"
 #include "in_service.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr const char* kSerial = "G3D000004271";
 constexpr const char* kClock = "20260514103000";
 constexpr const char* kPassword = "710510";
 constexpr const char* kPassword211 = "427114";
+constexpr int kRowHeight = 34;   // pixels of a screen row
 
 // A key of an INI file as the terminal left it; "<missing>" when it is not there.
 std::string iniValue(const std::string& path, const std::string& section, const std::string& key) {
@@ -91,6 +93,15 @@ std::string menuRow(int position, int message) {
 }
 std::string rowItem(int row, const std::string& text) {
   return "{\"row\":" + std::to_string(row) + ",\"text\":\"" + text + "\"";
+}
+
+// The colour of a screen point in a snapshot, as "r,g,b"; "" when the image cannot be read.
+std::string pixel(const std::string& png, int x, int y) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  if (!termsdk::readRgbPng(png, &width, &height, &rgb) || x >= width || y >= height) return "";
+  const size_t at = 3 * (static_cast<size_t>(y) * width + x);
+  return std::to_string(rgb[at]) + "," + std::to_string(rgb[at + 1]) + "," + std::to_string(rgb[at + 2]);
 }
 
 class ManagerMenu : public paytest::InService {
@@ -206,6 +217,9 @@ class ManagerSwitches : public ManagerMenu {
 
 TEST_F(ManagerSwitches, StepsSummariesCustomerMenuAndPasswordResets) {
   openManager();
+  // The menu's cursor, on its first row: the colour the summaries' bands must have.
+  ASSERT_TRUE(contains(terminal.command("snapshot menu.png"), "\"ok\":true"));
+  const std::string cursor = pixel(terminal.root() + "/menu.png", 8, kRowHeight + 2);
   choose(2);
   struct StepCase {
     int title;
@@ -240,7 +254,18 @@ TEST_F(ManagerSwitches, StepsSummariesCustomerMenuAndPasswordResets) {
   }
   // The last key returns once the first summary waits for a key.
   std::string first = screen();
+  ASSERT_TRUE(contains(terminal.command("snapshot summary.png"), "\"ok\":true"));
   EXPECT_TRUE(contains(first, "\"title\":\"" + uiMessage(181) + "\"")) << first;
+  // Rows alternate: plain, then on the band.
+  const std::string summary = terminal.root() + "/summary.png";
+  for (int row = 1; row <= 6; ++row) {
+    const std::string colour = pixel(summary, 8, row * kRowHeight + 2);
+    if (row % 2 == 0) {
+      EXPECT_EQ(colour, cursor) << "row " << row;
+    } else {
+      EXPECT_NE(colour, cursor) << "row " << row;
+    }
+  }
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(contains(first, rowItem(i + 1, uiMessage(steps[i].title)))) << first;
     EXPECT_TRUE(contains(first, rowItem(i + 1, uiMessage(steps[i].shownOn ? 166 : 167)))) << steps[i].iniKey << first;
