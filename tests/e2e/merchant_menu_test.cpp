@@ -14,9 +14,9 @@ namespace {
 
 using namespace paytest;
 
-// Slow enough that a notice (1.5 s on the terminal) stays on the screen long enough to be read
-// between two polls of the control socket; a 30-second dialog still ends in 6 s.
-constexpr double kMenuTimeScale = 5;
+// A notice (1.5 s on the terminal) stays 150 ms, several polls of the control socket; a 30-second
+// dialog ends in 3 s.
+constexpr double kMenuTimeScale = 10;
 constexpr const char* kMerchantPassword = "30716";
 
 std::string iniValue(const std::string& text, const std::string& section, const std::string& key) {
@@ -259,7 +259,7 @@ TEST_F(MerchantMenuWithoutRoll, InformationTickets) {
 
 // With the roll request on (the factory setting) the merchant menu has seven rows, the roll request
 // fourth, and the shortcut menu offers it second. This host dialect has no roll-request message,
-// so the request fails without storing a row.
+// so the request fails without storing a row or a setting.
 TEST_F(MerchantMenu, SevenRowsAndTheRollRequest) {
   const std::string rows = storedRows();
   const std::string screen = openMerchant();
@@ -284,7 +284,7 @@ TEST_F(MerchantMenu, SevenRowsAndTheRollRequest) {
   const std::string shortcuts = openShortcuts();
   const int shortcutRows[] = {43, 44, 65, 48};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(contains(shortcuts, menuRow(i + 1, shortcutRows[i], 1))) << shortcuts;
-  notice("2", 62);
+  keysOf("C");
   ASSERT_TRUE(backToIdle());
   EXPECT_EQ(settingIni(), iniBefore);
   EXPECT_EQ(storedRows(), rows);
