@@ -1,10 +1,12 @@
 // The TELM host: takes one request message (without its length header), checks who sent it and
 // its MAC, serves it (logon, purchase, bill, voucher, top-up, balance, advice, reversal), applies
-// the fault rules and says what to send back.
+// the fault rules and says what to send back. A request that changes the ledger is finished after
+// the ledger's commit, on the ledger's writer thread, so no thread waits for the disk.
 #ifndef ACQUIRER_HOST_H
 #define ACQUIRER_HOST_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config.h"
@@ -32,7 +34,13 @@ class Host {
   Host(const Config& config, Ledger& ledger, KeyBook& keys, FaultBook& faults, Log& log)
       : config_(config), ledger_(ledger), keys_(keys), faults_(faults), log_(log) {}
 
+  // Serves one request; done gets the outcome once, on this thread or (for a request that changes
+  // the ledger) on the ledger's writer thread once the change is durable. Its log line is kept in
+  // the log (Log::deferred) before done is called: flush the log before sending the answer.
   // peer names the connection in log lines.
+  void handle(const std::uint8_t* message, size_t length, const std::string& peer,
+              std::function<void(Outcome)> done);
+  // The same, waiting for the outcome.
   Outcome handle(const std::uint8_t* message, size_t length, const std::string& peer);
 
  private:
