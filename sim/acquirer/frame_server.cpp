@@ -27,8 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A failure of accept that is not about one connection is logged once per episode; this one is ours.
+// A failure of accept that is not about one connection is logged once per episode, keyed by errno;
+// these problems are ours.
 constexpr int kAtCap = -1;
+constexpr int kPipelinerClosed = -2;
 constexpr int kBackOffMs = 100;
 // Requests found waiting, one after another, when the one before was read whole: a terminal never
 // sends ahead, so this many make a connection a pipelining one.
@@ -50,6 +52,12 @@ constexpr std::uint64_t kWakeTag = 1;
 constexpr std::uint64_t kFirstId = 2;
 
 std::string printable(const std::string& bytes) { return escapeText(bytes); }
+
+// For a frame cut short (its header read and checked): what the header said and what came.
+std::string whatCame(const std::string& in) {
+  return "the header says " + std::to_string(std::stoi(in.substr(0, kHeaderBytes))) + " bytes and " +
+         std::to_string(in.size() - kHeaderBytes) + " came";
+}
 
 // Where outcomes come back from whatever thread finished them. Shared with the callbacks, so that a
 // late one (a ledger commit after the port stopped) finds it still there.
@@ -409,8 +417,7 @@ bool FrameServer::Loop::advance(Conn& c) {
     if (!c.in.empty()) {
       refuse(c, c.in.size() < kHeaderBytes
                     ? "the connection ended inside a length header ('" + printable(c.in) + "')"
-                    : "truncated frame, the header says " + c.in.substr(0, kHeaderBytes) + " bytes and " +
-                          std::to_string(c.in.size() - kHeaderBytes) + " came; connection closed");
+                    : "truncated frame, " + whatCame(c.in) + "; connection closed");
       return false;
     }
     closeConn(c);  // the terminal hung up
@@ -505,8 +512,7 @@ void FrameServer::Loop::sweep(Clock::time_point now) {
       std::string within = " within " + std::to_string(limits.frameTimeoutMs) + " ms";
       refuse(c, c.in.size() < kHeaderBytes
                     ? "the length header did not arrive" + within + " ('" + printable(c.in) + "')"
-                    : "frame not whole" + within + ", the header says " + c.in.substr(0, kHeaderBytes) +
-                          " bytes and " + std::to_string(c.in.size() - kHeaderBytes) + " came; connection closed");
+                    : "frame not whole" + within + ", " + whatCame(c.in) + "; connection closed");
     } else if (c.state == State::Idle && over(limits.idleTimeoutMs)) {
       closeConn(c);  // silent too long
     }
@@ -524,6 +530,11 @@ bool FrameServer::Loop::reclaimOne() {
     if (!victim || (rank(c) != rank(*victim) ? rank(c) < rank(*victim) : c.since < victim->since)) victim = &c;
   }
   if (!victim) return false;
+  // Such a client can pile up thousands of answers in the socket buffers before a write would wait:
+  // it goes first, and the log says why.
+  if (victim->pipelining && episodes.begins(kPipelinerClosed))
+    log.line(victim->peer + " closed to make room: it sends requests ahead without taking its answers "
+                            "(logged once per episode)");
   closeConn(*victim);
   return true;
 }
