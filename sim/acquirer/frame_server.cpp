@@ -121,15 +121,15 @@ struct FrameServer::Loop {
     std::uint32_t watching = 0;
   };
 
-  Loop(FrameHandler h, Log& l, int w) : handler(std::move(h)), log(l), workers(w) {}
+  Loop(FrameHandler h, Log& l, int w)
+      : handler(std::move(h)), log(l), pool(w > 0 ? std::make_shared<WorkerPool>(w) : nullptr) {}
 
   FrameHandler handler;
   Log& log;
-  int workers;
   ServerLimits limits;
   int listenFd = -1, epollFd = -1, port = 0;
   std::shared_ptr<Mailbox> mailbox;
-  std::unique_ptr<WorkerPool> pool;
+  std::shared_ptr<WorkerPool> pool;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::unordered_map<std::uint64_t, Conn> conns;
@@ -202,7 +202,6 @@ bool FrameServer::Loop::start(const Endpoint& at, std::string& error) {
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, listenFd, &ev);
   ev.data.u64 = kWakeTag;
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, mailbox->wakeFd, &ev);
-  if (workers > 0) pool = std::make_unique<WorkerPool>(workers);
   stopping = false;
   thread = std::thread([this] { run(); });
   return true;
@@ -546,7 +545,12 @@ FrameServer::FrameServer(Host& host, Log& log)
     : FrameServer(
           [&host](const std::uint8_t* message, size_t length, const std::string& peer,
                   std::function<void(Outcome)> done) { host.handle(message, length, peer, std::move(done)); },
-          log, kHostWorkers) {}
+          log, kHostWorkers) {
+  // What is left of a request after its commit runs on the workers too, so that the ledger's
+  // writer goes straight on to the next batch. The pool outlives this server in the callback; once
+  // stopped it drops what comes.
+  host.setResumer([pool = loop_->pool](std::function<void()> rest) { pool->post(std::move(rest)); });
+}
 
 FrameServer::~FrameServer() { stop(); }
 

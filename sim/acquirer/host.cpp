@@ -557,7 +557,11 @@ void Host::handle(const std::uint8_t* bytes, size_t length, const std::string& p
   const Route* route = routeOf(r);
   x->kind = route ? route->kind : "";
 
-  x->finish = [this, peer, started, done](Exchange& x) { finishRequest(x, log_, peer, started, done); };
+  x->finish = [this, peer, started, done](Exchange& x) {
+    if (!x.waiting || !resumer_) return finishRequest(x, log_, peer, started, done);
+    auto self = x.shared_from_this();
+    resumer_([this, self, peer, started, done] { finishRequest(*self, log_, peer, started, done); });
+  };
   // A stranger is refused before any fault rule is counted or the ledger is touched.
   if (senderKnown(*x, verified >= 0)) {
     OriginalRef original;

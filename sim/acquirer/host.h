@@ -42,6 +42,10 @@ class Host {
               std::function<void(Outcome)> done);
   // The same, waiting for the outcome.
   Outcome handle(const std::uint8_t* message, size_t length, const std::string& peer);
+  // Where the rest of a request runs once the ledger has committed its change (packing, MAC and
+  // log line): by default on the ledger's writer thread itself, which then holds up the next
+  // commit; a server hands it to its workers. Set before the first request.
+  void setResumer(std::function<void(std::function<void()>)> resumer) { resumer_ = std::move(resumer); }
 
  private:
   const Config& config_;
@@ -49,6 +53,7 @@ class Host {
   KeyBook& keys_;
   FaultBook& faults_;
   Log& log_;
+  std::function<void(std::function<void()>)> resumer_;
 };
 
 // The frame of a message: its length as four digits, then the message.
