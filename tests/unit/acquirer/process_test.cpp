@@ -2,6 +2,8 @@
 // they leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sim_harness.h"
 
 using namespace acqtest;
@@ -106,4 +108,14 @@ TEST(AcquirerProcess, SpeedRunSetsTheSimulatorBesideItsFloor) {
   EXPECT_NE(all.find("ledger: consistent open=0 confirmed=450"), std::string::npos) << all;
   EXPECT_NE(run.out.find("throughput: acquirer-sim"), std::string::npos) << all;
   EXPECT_NE(run.out.find("pair p99 at 300 pairs/s"), std::string::npos) << all;
+  // Both servers are gone when the run ends.
+  for (const char* server : {"floor at ", "acquirer-sim at "}) {
+    size_t at = run.err.find(server);
+    ASSERT_NE(at, std::string::npos) << server << "\n" << all;
+    acquirer::Endpoint endpoint;
+    size_t from = at + std::strlen(server);
+    ASSERT_TRUE(acquirer::parseEndpoint(run.err.substr(from, run.err.find('\n', from) - from), endpoint));
+    acquirer::Connection c;
+    EXPECT_FALSE(c.open(endpoint, 1000)) << server << " still running";
+  }
 }
