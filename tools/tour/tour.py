@@ -37,6 +37,7 @@ PURCHASE_AMOUNT = "120000"
 LOST_AMOUNT = "70000"            # the simulator is told to leave this purchase unanswered
 BILL_ID, BILL_PAYMENT_ID = "912345610", "12530260"
 SCENE_DATE = "20260615"          # the terminal's date during the tour
+CLOCK_MARGIN_S = 0.03            # a sleep may end a little before the machine's second begins
 
 IDLE_PATTERN = "G3QMR"           # the version identifier on the idle screen
 TOUR_TIME_SCALE = 20             # waits and time-outs 20 times faster during the tour
@@ -259,7 +260,7 @@ class Tour:
         """Sets the terminal clock to the scene's minute, second 0, just after a second of the
         machine's clock began (the terminal keeps whole seconds): the request that follows at once
         carries that time, so that its screens and receipts are the same at every run."""
-        time.sleep(1 - time.time() % 1)
+        time.sleep(1 - time.time() % 1 + CLOCK_MARGIN_S)
         self.term.command("clock %s%02d%02d00" % (SCENE_DATE, 10 + self.scene_minute // 60, self.scene_minute % 60))
 
     def back_to_idle(self, name):
