@@ -89,6 +89,9 @@ def write_png(path, width, height, rows):
 def compare(reference, fresh, err_path):
     """The number of differing pixels (the whole picture when the sizes differ); writes err_path
     when any differs."""
+    with open(reference, "rb") as a, open(fresh, "rb") as b:
+        if a.read() == b.read():   # the same file is the same picture; decoding is slow here
+            return 0
     rw, rh, rrows = read_png(reference)
     fw, fh, frows = read_png(fresh)
     red, differing = (255, 0, 0), 0

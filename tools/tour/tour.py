@@ -45,6 +45,7 @@ STEP_WAIT_MS = 20000
 SOCKET_WAIT_S = 15
 LANGUAGES = {"fa": 0, "en": 1}   # setting.ini Language
 MESSAGE_KEYS = {0: "Farsi", 1: "English"}
+PARTS = ["service", "purchase", "balance", "bill", "lost", "report"]   # the tour's parts, in order
 
 
 class TourFailure(Exception):
@@ -381,18 +382,23 @@ class Tour:
         ini = os.path.join(ini_dir, "setting.ini")
         shutil.copy(os.path.join(SOURCE_DIR, "res", "setting.ini"), ini)
         set_ini_key(ini, "MISC", "Language", str(self.language))
+        # The emulated device, its clock already at the tour's first minute for the first idle screen.
+        device = os.path.join(root, "device.ini")
+        shutil.copy(os.path.join(SOURCE_DIR, "res", "device.ini"), device)
+        first = time.mktime(time.strptime(SCENE_DATE + "1005", "%Y%m%d%H%M"))
+        set_ini_key(device, "CLOCK", "OffsetSeconds", str(int(first - time.time())))
         self.sim = AcquirerSim(os.path.join(build, "sim", "acquirer", "acquirer-sim"),
                                os.path.join(self.out, "acquirer-ledger.db"), os.path.join(self.out, "acquirer.log"))
         self.term = Terminal(os.path.join(build, "src", "payterm"), root, self.out)
         self.term.start(TOUR_TIME_SCALE)
         started = time.monotonic()
+        parts = [("service", self.bring_into_service), ("purchase", self.purchase), ("balance", self.balance),
+                 ("bill", self.bill), ("lost", self.lost_answer), ("report", self.summary_report)]
         try:
-            self.bring_into_service()
-            self.purchase()
-            self.balance()
-            self.bill()
-            self.lost_answer()
-            self.summary_report()
+            for name, part in parts:
+                part()
+                if name == self.args.through:
+                    break
         finally:
             self.collect_tickets() if self.steps else None
             with open(os.path.join(self.out, "ledger.txt"), "w", encoding="utf-8") as f:
@@ -408,6 +414,7 @@ def main():
     p.add_argument("--out", required=True, help="the folder for pictures, tickets and index.html (emptied)")
     p.add_argument("--root", help="the terminal root (must not exist or be empty; default a new temporary one)")
     p.add_argument("--lang", choices=sorted(LANGUAGES), default="fa")
+    p.add_argument("--through", choices=PARTS, default=PARTS[-1], help="stop after this part of the tour")
     p.add_argument("--keep", action="store_true", help="keep the terminal root at the end")
     p.add_argument("--exit", action="store_true", help="stop the terminal and the simulator after the tour")
     args = p.parse_args()
