@@ -35,7 +35,9 @@ DEMO_TRACK2 = "6037991234567893=29121010000012300000"
 DEMO_PIN = "1234"
 PURCHASE_AMOUNT = "120000"
 LOST_AMOUNT = "70000"            # the simulator is told to leave this purchase unanswered
-BILL_ID, BILL_PAYMENT_ID = "912345610", "12530260"
+BILL_ID, BILL_PAYMENT_ID, BILL_AMOUNT = "912345610", "12530260", "125000"
+BALANCE_AFTER = "4880000"        # the demo card's 5,000,000 less the purchase
+MASKED = r"\*{%d}"               # a password or PIN as the screen shows it
 SCENE_DATE = "20260615"          # the terminal's date during the tour
 CLOCK_MARGIN_S = 0.03            # a sleep may end a little before the machine's second begins
 
@@ -45,6 +47,7 @@ STEP_WAIT_MS = 20000
 SOCKET_WAIT_S = 15
 LANGUAGES = {"fa": 0, "en": 1}   # setting.ini Language
 MESSAGE_KEYS = {0: "Farsi", 1: "English"}
+PERSIAN_DIGITS = str.maketrans("0123456789", "۰۱۲۳۴۵۶۷۸۹")
 PARTS = ["service", "purchase", "balance", "bill", "lost", "report"]   # the tour's parts, in order
 
 
@@ -198,19 +201,45 @@ class Tour:
         self.scene_minute = 0
 
     # ---- one step: what a person does, the screen it must reach, its picture
-    def step(self, name, caption, pattern, keys=None, wait_ms=STEP_WAIT_MS):
-        """Waits for the screen (a UI message number or a regular expression), takes its picture,
-        then presses the keys. Prints one progress line."""
+    def read(self, text):
+        """A text with digits as a person reads it on this terminal's screen (Persian digits in
+        Persian)."""
+        return text.translate(PERSIAN_DIGITS) if self.language == LANGUAGES["fa"] else text
+
+    @staticmethod
+    def group(digits):
+        return "{:,}".format(int(digits))
+
+    def read_amount(self, digits):
+        return literal(self.read(self.group(digits)))
+
+    def fail(self, name, what):
+        raise TourFailure("step '%s': %s; the screen shows:\n%s" % (name, what, self.term.screen_text()))
+
+    def step(self, name, caption, pattern, keys=None, typed=None, shows=None, expect=()):
+        """Waits for the screen (a UI message number or a regular expression), types `typed` and
+        waits until it shows (`shows`, a regular expression; by default the digits as they are
+        read), checks that the `expect` texts are on the screen as a person reads them, takes the
+        picture, then presses the keys. Prints one progress line."""
         regex = literal(self.msg[pattern]) if isinstance(pattern, int) else pattern
         print("  [%2d] %s" % (len(self.steps) + 1, caption), flush=True)
-        if self.term.wait(regex, wait_ms) is None:
-            raise TourFailure("step '%s' did not reach its screen (waiting for %s); the screen shows:\n%s"
-                              % (name, regex, self.term.screen_text()))
+        if self.term.wait(regex, STEP_WAIT_MS) is None:
+            self.fail(name, "did not reach its screen (waiting for %s)" % regex)
+        if typed:
+            self.term.type(typed)
+            shown = shows or literal(self.read(typed))
+            if self.term.wait(shown, STEP_WAIT_MS) is None:
+                self.fail(name, "what was typed does not show (waiting for %s)" % shown)
+        if expect:
+            screen = self.term.screen_text()
+            for text in expect:
+                if self.read(text) not in screen:
+                    self.fail(name, "'%s' is not on the screen" % self.read(text))
         picture = "%02d-%s.png" % (len(self.steps) + 1, name)
         path = os.path.join(self.out, picture)
         answer = self.term.command("snapshot " + path)
         if not os.path.exists(path):
-            raise TourFailure("step '%s': no snapshot: %s" % (name, answer))
+            self.fail(name, "no snapshot: %s" % answer)
         self.steps.append([name, caption, picture, []])
         for k in keys or []:
             if k.isdigit():
@@ -278,11 +307,12 @@ class Tour:
         self.scene("Bringing the terminal into service (support menu, configuration, logon)")
         self.step("idle", "The idle screen of a fresh terminal; F1 opens the main menu", IDLE_PATTERN, ["F1"])
         self.step("main-menu", "The main menu; 3 is the support menu", 41, ["3"])
-        self.step("support-password", "The support password (%s)" % SUPPORT_PASSWORD, 124, [SUPPORT_PASSWORD, "ENTER"])
+        self.step("support-password", "The support password (%s)" % SUPPORT_PASSWORD, 124, ["ENTER"],
+                  typed=SUPPORT_PASSWORD, shows=MASKED % len(SUPPORT_PASSWORD))
         self.step("support-menu", "The support menu; 3 is the configuration", 87, ["3"])
         self.step("configuration", "The configuration list; 1 is the full configuration", 344, ["1"])
-        self.step("terminal-number", "The terminal number: %s" % TERMINAL_NUMBER, 347, [TERMINAL_NUMBER, "ENTER"])
-        self.step("merchant-number", "The merchant number: %s" % MERCHANT_NUMBER, 348, [MERCHANT_NUMBER, "ENTER"])
+        self.step("terminal-number", "The terminal number: %s" % TERMINAL_NUMBER, 347, ["ENTER"], typed=TERMINAL_NUMBER)
+        self.step("merchant-number", "The merchant number: %s" % MERCHANT_NUMBER, 348, ["ENTER"], typed=MERCHANT_NUMBER)
         self.step("host-address", "The host's address stays 127.0.0.1", 175, ["ENTER"])
         self.step("host-port", "The host's port: the simulator's, %d" % self.sim.port, 176,
                   ["BACKSPACE"] * 5 + [str(self.sim.port), "ENTER"])
@@ -300,39 +330,42 @@ class Tour:
         self.scene(title)
         self.term.command("swipe " + DEMO_TRACK2)
         self.step(name + "-services", "The demo card is swiped: the services; %s" % service_key, 36, [service_key])
-        for i, (pattern, caption, keys) in enumerate(inputs):
-            self.step("%s-input%d" % (name, i + 1), caption, pattern, keys)
-        self.step(name + "-pin", "The card's PIN (%s)" % DEMO_PIN, 52, [DEMO_PIN])
+        for i, (pattern, caption, typed, shows) in enumerate(inputs):
+            self.step("%s-input%d" % (name, i + 1), caption, pattern, ["ENTER"], typed=typed, shows=shows)
+        self.step(name + "-pin", "The card's PIN (%s)" % DEMO_PIN, 52, typed=DEMO_PIN, shows=MASKED % len(DEMO_PIN))
         self.set_clock()
         self.term.press("ENTER")
         if result:
-            self.step(name + "-result", result, 33, ["ENTER"])
+            caption, expect = result
+            self.step(name + "-result", caption, 33, ["ENTER"], expect=[self.msg[33] + ": " + TERMINAL_NUMBER] + expect)
 
     def purchase(self):
         self.customer("purchase", "A purchase of 120,000 rials with the demo card", "1",
-                      [(4, "The amount: 120000", [PURCHASE_AMOUNT, "ENTER"])],
-                      "Approved; Enter prints the customer copy, the merchant copy follows")
+                      [(4, "The amount: 120,000", PURCHASE_AMOUNT, self.read_amount(PURCHASE_AMOUNT))],
+                      ("Approved; Enter prints the customer copy, the merchant copy follows",
+                       [self.group(PURCHASE_AMOUNT)]))
         self.wait_tickets(2)
         self.back_to_idle("purchase-result")
         self.step("purchase-idle", "Back at the idle screen; the advice has confirmed the purchase", IDLE_PATTERN)
 
     def balance(self):
-        self.customer("balance", "A balance inquiry", "5", [], "The balance; Enter prints it")
+        self.customer("balance", "A balance inquiry", "5", [], ("The balance; Enter prints it", [self.group(BALANCE_AFTER)]))
         self.wait_tickets(1)
         self.back_to_idle("balance-result")
 
     def bill(self):
         self.customer("bill", "A water bill of 125,000 rials", "6",
-                      [(72, "The bill identifier: %s" % BILL_ID, [BILL_ID, "ENTER"]),
-                       (73, "The payment identifier: %s" % BILL_PAYMENT_ID, [BILL_PAYMENT_ID, "ENTER"])],
-                      "Paid; Enter prints the receipt")
+                      [(72, "The bill identifier: %s" % BILL_ID, BILL_ID, None),
+                       (73, "The payment identifier: %s" % BILL_PAYMENT_ID, BILL_PAYMENT_ID, None)],
+                      ("Paid; Enter prints the receipt", [self.group(BILL_AMOUNT)]))
         self.wait_tickets(1)
         self.back_to_idle("bill-result")
 
     def lost_answer(self):
         self.sim.admin("fault tour-no-answer amount=%s mti=0200 action=noanswer" % LOST_AMOUNT)
         self.customer("lost", "A purchase the host does not answer", "1",
-                      [(4, "The amount: %s (the host is told not to answer it)" % LOST_AMOUNT, [LOST_AMOUNT, "ENTER"])],
+                      [(4, "The amount: %s (the host is told not to answer it)" % self.group(LOST_AMOUNT), LOST_AMOUNT,
+                        self.read_amount(LOST_AMOUNT))],
                       None)
         # The screen in between lasts a moment; the reversal's notice is what stays.
         self.wait_traced("lost-pin", "customerMenu::result[")
@@ -345,7 +378,8 @@ class Tour:
         self.scene("The day's summary report (merchant menu)")
         self.term.press("F1")
         self.step("report-main-menu", "F1: the main menu; 1 is the merchant menu", 41, ["1"])
-        self.step("merchant-password", "The merchant password (%s)" % MERCHANT_PASSWORD, 58, [MERCHANT_PASSWORD, "ENTER"])
+        self.step("merchant-password", "The merchant password (%s)" % MERCHANT_PASSWORD, 58, ["ENTER"],
+                  typed=MERCHANT_PASSWORD, shows=MASKED % len(MERCHANT_PASSWORD))
         self.step("merchant-menu", "The merchant menu; 3 is the reports", 95, ["3"])
         self.step("reports", "The reports; 4 is the daily report", 108, ["4"])
         self.step("daily-report", "The daily report; 2 is the summary", 117, ["2"])
