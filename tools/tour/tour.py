@@ -391,8 +391,8 @@ class Tour:
         lang = self.args.lang
         parts = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
                  "<title>payterm tour (%s)</title>" % lang,
-                 "<style>body{font-family:sans-serif;margin:2em}figure{display:inline-block;vertical-align:top;"
-                 "margin:0 1em 2em 0}section{border-top:1px solid #ccc;padding-top:1em}"
+                 "<style>body{font-family:sans-serif;margin:2em}section{display:inline-block;vertical-align:top;"
+                 "margin:0 2em 2em 0;max-width:760px}h2{font-size:1em;max-width:520px}"
                  "img.screen{width:320px;height:240px;border:1px solid #888}img.ticket{width:192px;"
                  "border:1px solid #888;margin-left:1em}</style></head><body>",
                  "<h1>payterm: the guided tour (%s)</h1>" % ("Persian" if lang == "fa" else "English"),
