@@ -42,7 +42,8 @@ SCENE_DATE = "20260615"          # the terminal's date during the tour
 CLOCK_MARGIN_S = 0.03            # a sleep may end a little before the machine's second begins
 
 IDLE_PATTERN = "G3QMR"           # the version identifier on the idle screen
-TOUR_TIME_SCALE = 20             # waits and time-outs 20 times faster during the tour
+TOUR_TIME_SCALE = 10             # waits and time-outs 10 times faster during the tour (an input
+                                 # still waits 3 s for its next key)
 STEP_WAIT_MS = 20000
 SOCKET_WAIT_S = 15
 LANGUAGES = {"fa": 0, "en": 1}   # setting.ini Language
@@ -216,7 +217,7 @@ class Tour:
     def fail(self, name, what):
         raise TourFailure("step '%s': %s; the screen shows:\n%s" % (name, what, self.term.screen_text()))
 
-    def step(self, name, caption, pattern, keys=None, typed=None, shows=None, expect=()):
+    def step(self, name, caption, pattern, keys=None, typed=None, shows=None, expect=(), before_typing=None):
         """Waits for the screen (a UI message number or a regular expression), types `typed` and
         waits until it shows (`shows`, a regular expression; by default the digits as they are
         read), checks that the `expect` texts are on the screen as a person reads them, takes the
@@ -225,6 +226,8 @@ class Tour:
         print("  [%2d] %s" % (len(self.steps) + 1, caption), flush=True)
         if self.term.wait(regex, STEP_WAIT_MS) is None:
             self.fail(name, "did not reach its screen (waiting for %s)" % regex)
+        if before_typing:
+            before_typing()
         if typed:
             self.term.type(typed)
             shown = shows or literal(self.read(typed))
@@ -332,9 +335,9 @@ class Tour:
         self.step(name + "-services", "The demo card is swiped: the services; %s" % service_key, 36, [service_key])
         for i, (pattern, caption, typed, shows) in enumerate(inputs):
             self.step("%s-input%d" % (name, i + 1), caption, pattern, ["ENTER"], typed=typed, shows=shows)
-        self.step(name + "-pin", "The card's PIN (%s)" % DEMO_PIN, 52, typed=DEMO_PIN, shows=MASKED % len(DEMO_PIN))
-        self.set_clock()
-        self.term.press("ENTER")
+        # The request leaves at the PIN's Enter: the clock is set just before the PIN is typed.
+        self.step(name + "-pin", "The card's PIN (%s)" % DEMO_PIN, 52, ["ENTER"], typed=DEMO_PIN,
+                  shows=MASKED % len(DEMO_PIN), before_typing=self.set_clock)
         if result:
             caption, expect = result
             self.step(name + "-result", caption, 33, ["ENTER"], expect=[self.msg[33] + ": " + TERMINAL_NUMBER] + expect)
@@ -368,7 +371,7 @@ class Tour:
                         self.read_amount(LOST_AMOUNT))],
                       None)
         # The screen in between lasts a moment; the reversal's notice is what stays.
-        self.wait_traced("lost-pin", "customerMenu::result[")
+        self.wait_traced("lost-pin", "customerMenu::result[-")
         self.wait_tickets(1)
         self.step("lost-reversed", "No answer: the terminal reversed the purchase at once and printed a notice",
                   IDLE_PATTERN)
