@@ -306,7 +306,6 @@ class Tour:
 
     # ---- the tour
     def bring_into_service(self):
-        m = self.msg
         self.scene("Bringing the terminal into service (support menu, configuration, logon)")
         self.step("idle", "The idle screen of a fresh terminal; F1 opens the main menu", IDLE_PATTERN, ["F1"])
         self.step("main-menu", "The main menu; 3 is the support menu", 41, ["3"])
