@@ -13,6 +13,7 @@
 #include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/png.h"
+#include "display/reading_order.h"
 #include "headless/control.h"
 
 namespace termsdk::printer {
@@ -125,13 +126,31 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   return true;
 }
 
-std::string ticketsJson() {
+namespace {
+
+// A ticket's lines, each turned into reading order.
+std::string readingText(const std::string& ticket) {
+  std::string out;
+  for (size_t at = 0; at < ticket.size();) {
+    size_t end = ticket.find('\n', at);
+    if (end == std::string::npos) end = ticket.size();
+    out += text::readingOrder(ticket.substr(at, end - at));
+    if (end < ticket.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ticketsJson(bool readingOrder) {
   Store& s = store();
   std::lock_guard<std::mutex> guard(s.lock);
   std::string out = "[";
   for (const Ticket& t : s.tickets) {
     if (out.size() > 1) out += ",";
-    out += "{\"id\":" + std::to_string(t.id) + ",\"text\":\"" + jsonEscape(t.text) + "\",\"png\":\"" +
+    out += "{\"id\":" + std::to_string(t.id) + ",\"text\":\"" + jsonEscape(readingOrder ? readingText(t.text) : t.text) +
+           "\",\"png\":\"" +
            jsonEscape(t.pngs.empty() ? std::string() : t.pngs.front()) + "\"";
     if (t.pngs.size() > 1) {
       out += ",\"pages\":[";
