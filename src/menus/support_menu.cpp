@@ -3,6 +3,7 @@
 
 #include <sdk.h>
 
+#include "comm/sim_registration.h"
 #include "menus/menu_entries.h"
 #include "print/reports.h"
 #include "security/passwords.h"
@@ -19,9 +20,6 @@ struct Entry {
   const char* name;
 };
 
-int registerSimCard() { return entryNotThereYet("supportMenuRegisterSimCard"); }
-int systemTime() { return entryNotThereYet("supportMenuSystemTime"); }
-int manageReceipt() { return entryNotThereYet("supportMenuManageReceipt"); }
 int resetPassword() { return entryNotThereYet("supportMenuResetPassword"); }
 int kcvTicket() { return printKCVinfoTicket(); }
 
@@ -29,9 +27,9 @@ const Entry kSupportEntries[] = {
     {1, supportMenuBankCommunication, "supportMenuBankCommunication"},
     {2, supportMenuTmsCommunication, "supportMenuTmsCommunication"},
     {3, supportMenuConfiguration, "supportMenuConfiguration"},
-    {4, registerSimCard, "supportMenuRegisterSimCard"},
-    {5, systemTime, "supportMenuSystemTime"},
-    {6, manageReceipt, "supportMenuManageReceipt"},
+    {4, supportMenuRegisterSimCard, "supportMenuRegisterSimCard"},
+    {5, supportMenuSystemTime, "supportMenuSystemTime"},
+    {6, supportMenuManageReceipt, "supportMenuManageReceipt"},
     {7, resetPassword, "supportMenuResetPassword"},
     {8, resetPassword, "supportMenuResetPassword"},
 };
