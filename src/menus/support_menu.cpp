@@ -4,7 +4,9 @@
 #include <sdk.h>
 
 #include "comm/sim_registration.h"
+#include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
+#include "menus/password_reset.h"
 #include "print/reports.h"
 #include "security/passwords.h"
 #include "trace/trace.h"
@@ -20,7 +22,11 @@ struct Entry {
   const char* name;
 };
 
-int resetPassword() { return entryNotThereYet("supportMenuResetPassword"); }
+// The support engineer resets the merchant and supervisor passwords; the lock is the manager's.
+int resetPassword() {
+  const PasswordResetItem items[] = {kMerchantPasswordReset, kSupervisorPasswordReset};
+  return resetPasswords(UI_MSG_RESET_PASSWORDS, items, 2);
+}
 int kcvTicket() { return printKCVinfoTicket(); }
 
 const Entry kSupportEntries[] = {
