@@ -423,13 +423,16 @@ TEST_F(SupportMenu, FactoryResetThenInitialConfigurationAndPurchase) {
 TEST_F(SupportMenu, FactoryResetCutByThePowerLeavesFilesThatOpen) {
   ASSERT_EQ(purchase("17000"), "");
   ASSERT_EQ(storedCount(), 1u) << storedRows();
-  paytest::setIniKey(terminal.root() + "/mtd0/res/setting.ini", "MISC", "MerchantPass", "11111");
+  const std::string ini = terminal.root() + "/mtd0/res/setting.ini";
+  paytest::setIniKey(ini, "MISC", "MerchantPass", "11111");
+  paytest::setIniKey(ini, "MISC", "DefualtPort", std::to_string(sim->port));
   ASSERT_TRUE(openSupport());
   ASSERT_TRUE(choose(kConfiguration));
   ASSERT_TRUE(choose(kFactoryReset));
   ASSERT_TRUE(see(kFactoryConfirm)) << screen();
   ASSERT_TRUE(contains(terminal.command("device FAULTS.CutAtCommit 1"), "\"ok\":true"));
-  press('E');
+  // A terminal gone with the power is not waited for.
+  terminal.command("key ENTER", 500);
   int status = 0;
   ASSERT_TRUE(terminal.exited(&status, 20000)) << "no power cut: " << screen();
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -452,6 +455,8 @@ TEST_F(SupportMenu, FactoryResetCutByThePowerLeavesFilesThatOpen) {
   EXPECT_EQ(iniValue(file, "MISC", "SerialNo"), "G3D000000001") << file;
   EXPECT_EQ(iniValue(file, "MISC", "MerchantPass"), "30716") << file;
 
+  // The power comes back, with no fault armed any more.
+  paytest::setIniKey(terminal.root() + "/device.ini", "FAULTS", "CutAtCommit", "0");
   terminal.start(timeScale);
   ASSERT_TRUE(backToIdle()) << screen();
   ASSERT_TRUE(openSupport());
