@@ -65,6 +65,8 @@ int supportMenu() {
   int guard = checkSupportPassword();
   if (guard != 0) return guard;
   for (;;) {
+    // The login and the link entries reload the settings: the SIM row follows the link shown now.
+    initMenus();
     int choice = showMenu(SUPPORT_MENU_COUNT, supportMenuItems, SUPPORT_MENU_TITLE);
     if (choice < 0) return choice;
     run(kSupportEntries, choice);

@@ -94,35 +94,41 @@ TEST_F(SupervisorMenu, SharesAtOriginAreEditedIntoTheAccountsFile) {
   EXPECT_TRUE(leave(staff::kSupervisorFirstRow));
 }
 
-// The supervisor's share row and the support engineer's SIM row follow their switches; the SIM row
-// also needs the GPRS link. Hidden rows close up, the others keep their order.
-TEST_F(SupervisorMenu, RowsFollowTheirSwitches) {
+// The support engineer's SIM row needs registration asked for and the GPRS link, as setting.ini
+// says when the support code is taken (the login reads the file again).
+TEST_F(SupervisorMenu, SimRowFollowsTheSwitchAndTheLink) {
   struct Case {
-    const char* share;
     const char* sim;
     const char* link;   // 0 GPRS, 1 Wi-Fi
-    bool shareShown;
-    bool simShown;
+    bool shown;
   };
-  const Case cases[] = {{"1", "1", "0", true, true}, {"0", "1", "1", false, false}, {"0", "0", "0", false, false}};
+  const Case cases[] = {{"1", "0", true}, {"1", "1", false}, {"0", "0", false}};
   const std::string ini = terminal.root() + "/mtd0/res/setting.ini";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("share ") + c.share + " sim " + c.sim + " link " + c.link);
-    terminal.stop();
-    paytest::setIniKey(ini, "MenuControl", "SupportShareAtOrigin", c.share);
+    SCOPED_TRACE(std::string("sim ") + c.sim + " link " + c.link);
     paytest::setIniKey(ini, "MenuControl", "SupportSimCardRegister", c.sim);
     paytest::setIniKey(ini, "MISC", "HostConnectionType", c.link);
+    ASSERT_TRUE(openSupport());
+    EXPECT_EQ(rowOf(kSimRegistration), c.shown ? 4 : 0) << screen();
+    EXPECT_EQ(rowOf(57), c.shown ? 6 : 5) << screen();
+    ASSERT_TRUE(leave(staff::kSupportFirstRow));
+  }
+}
+
+// The share row follows its switch; the rows after it close up.
+TEST_F(SupervisorMenu, ShareRowFollowsItsSwitch) {
+  const std::string ini = terminal.root() + "/mtd0/res/setting.ini";
+  for (const char* share : {"1", "0"}) {
+    SCOPED_TRACE(std::string("share ") + share);
+    terminal.stop();
+    paytest::setIniKey(ini, "MenuControl", "SupportShareAtOrigin", share);
     terminal.start(timeScale);
     ASSERT_TRUE(backToIdle()) << screen();
-
+    const bool shown = share[0] == '1';
     ASSERT_TRUE(openSupervisor());
-    EXPECT_EQ(rowOf(kShares), c.shareShown ? 4 : 0) << screen();
-    EXPECT_EQ(rowOf(kChangePassword), c.shareShown ? 5 : 4) << screen();
+    EXPECT_EQ(rowOf(kShares), shown ? 4 : 0) << screen();
+    EXPECT_EQ(rowOf(kChangePassword), shown ? 5 : 4) << screen();
     ASSERT_TRUE(leave(staff::kSupervisorFirstRow));
-
-    ASSERT_TRUE(openSupport());
-    EXPECT_EQ(rowOf(kSimRegistration), c.simShown ? 4 : 0) << screen();
-    ASSERT_TRUE(leave(staff::kSupportFirstRow));
   }
 }
 
