@@ -418,18 +418,30 @@ TEST_F(SupportMenu, FactoryResetThenInitialConfigurationAndPurchase) {
   EXPECT_TRUE(contains(storedRows(), "16000")) << storedRows();
 }
 
-// The power goes at the reset's database commit: the database opens and is whole, setting.ini
-// reads, the terminal starts again and a second reset finishes the job.
-TEST_F(SupportMenu, FactoryResetCutByThePowerLeavesFilesThatOpen) {
+// A factory reset stopped half-way. A setting that cannot be written stops it before any row
+// goes (message 62). The power going at its database commit leaves a database that opens and is
+// whole and a setting.ini that reads; the terminal starts again and a second reset finishes.
+TEST_F(SupportMenu, InterruptedFactoryResetLeavesFilesThatOpen) {
   ASSERT_EQ(purchase("17000"), "");
   ASSERT_EQ(storedCount(), 1u) << storedRows();
   const std::string ini = terminal.root() + "/mtd0/res/setting.ini";
   paytest::setIniKey(ini, "MISC", "MerchantPass", "11111");
   paytest::setIniKey(ini, "MISC", "DefualtPort", std::to_string(sim->port));
-  ASSERT_TRUE(openSupport());
-  ASSERT_TRUE(choose(kConfiguration));
-  ASSERT_TRUE(choose(kFactoryReset));
-  ASSERT_TRUE(see(kFactoryConfirm)) << screen();
+  auto confirmReset = [this] {
+    return openSupport() && choose(kConfiguration) && choose(kFactoryReset) && see(kFactoryConfirm);
+  };
+
+  ASSERT_TRUE(confirmReset()) << screen();
+  ASSERT_TRUE(contains(terminal.command("device FAULTS.FailIniWrite 1"), "\"ok\":true"));
+  size_t from = mark();
+  press('E');
+  EXPECT_TRUE(noticed(from, kFailed)) << trace().substr(from);
+  terminal.command("device FAULTS.FailIniWrite 0");
+  ASSERT_TRUE(leave(kSupportFirstRow));
+  EXPECT_EQ(setting("MISC", "MerchantPass"), "11111");
+  EXPECT_EQ(storedCount(), 1u) << storedRows();
+
+  ASSERT_TRUE(confirmReset()) << screen();
   ASSERT_TRUE(contains(terminal.command("device FAULTS.CutAtCommit 1"), "\"ok\":true"));
   // A terminal gone with the power is not waited for.
   terminal.command("key ENTER", 500);
@@ -459,11 +471,8 @@ TEST_F(SupportMenu, FactoryResetCutByThePowerLeavesFilesThatOpen) {
   paytest::setIniKey(terminal.root() + "/device.ini", "FAULTS", "CutAtCommit", "0");
   terminal.start(timeScale);
   ASSERT_TRUE(backToIdle()) << screen();
-  ASSERT_TRUE(openSupport());
-  ASSERT_TRUE(choose(kConfiguration));
-  ASSERT_TRUE(choose(kFactoryReset));
-  ASSERT_TRUE(see(kFactoryConfirm)) << screen();
-  size_t from = mark();
+  ASSERT_TRUE(confirmReset()) << screen();
+  from = mark();
   press('E');
   EXPECT_TRUE(tracedAfter(from, "supportTELMdefualtConfiguration: transactions deleted[1] keys cleared["))
       << trace().substr(from);
