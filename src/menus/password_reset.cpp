@@ -16,11 +16,11 @@ constexpr int kNoticeMs = 1500;
 }  // namespace
 
 const PasswordResetItem kMerchantPasswordReset = {
-    UI_MSG_MERCHANT_PASSWORD, UI_MSG_MERCHANT_PASSWORD, {{"MerchantPass", "30716"}, {nullptr, nullptr}}};
+    UI_MSG_RESET_MERCHANT_PASSWORD, UI_MSG_RESET_MERCHANT_PASSWORD, {{"MerchantPass", "30716"}, {nullptr, nullptr}}};
 const PasswordResetItem kSupervisorPasswordReset = {
-    UI_MSG_SUPERVISOR_PASSWORD, UI_MSG_SUPERVISOR_PASSWORD, {{"SupervisorPass", "48263"}, {nullptr, nullptr}}};
+    UI_MSG_RESET_SUPERVISOR_PASSWORD, UI_MSG_RESET_SUPERVISOR_PASSWORD, {{"SupervisorPass", "48263"}, {nullptr, nullptr}}};
 const PasswordResetItem kSupportLockReset = {
-    UI_MSG_SUPPORT_LOCK, UI_MSG_RESET_PASSWORDS, {{"SupportUserLock", "0"}, {"SupportUserFailedTimes", "0"}}};
+    UI_MSG_RESET_SUPPORT_LOCK, UI_MSG_RESET_PASSWORDS, {{"SupportUserLock", "0"}, {"SupportUserFailedTimes", "0"}}};
 
 int resetPasswords(int titleMessage, const PasswordResetItem* items, int count) {
   if (count < 1 || count > kMaxItems) return -1;
