@@ -395,6 +395,14 @@ int merchantSendSettlementReverse() {
   if (checkLastTransactionStatusLight() == 1) {
     int refusal = isPOSstateOK(0);
     if (refusal != 0) return refusal;
+    // A host that answered "busy" lets customers in, but the row is still owed: not done yet.
+    if (checkLastTransactionStatusLight() == 1) {
+      TRACE("merchantSendSettlementReverse: the last row is still due");
+      clearRows();
+      showMessageRow(UI_MSG_PREVIOUS_NOT_SETTLED, 2, SDK_DISP_CENTER, 0);
+      sdkmSleep(kNoticeMs);
+      return POS_EXCHANGE_DUE;
+    }
     clearRows();
     showMessageRow(UI_MSG_SUCCESSFUL, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kNoticeMs);
