@@ -38,8 +38,3 @@ void menuNotice(int message, int waitMs) {
   clearRows();
   showMessageRow(message, 2, SDK_DISP_CENTER, waitMs);
 }
-
-int entryNotThereYet(const char* entry) {
-  TRACE("%s: not there yet", entry);
-  return -1;
-}
