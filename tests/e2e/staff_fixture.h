@@ -29,6 +29,8 @@ constexpr int kSupervisorPrompt = 123;
 constexpr int kSupportPrompt = 124;
 constexpr int kSupervisorFirstRow = 65;
 constexpr int kSupportFirstRow = 53;
+constexpr int kSupervisorLastRow = 201;
+constexpr int kSupportLastRow = 57;   // the last row the first page always shows
 constexpr int kCancelled = 60;
 constexpr int kSuccessful = 61;
 constexpr int kFailed = 62;
@@ -78,12 +80,18 @@ class Staff : public paytest::InService {
     keys.press("ENTER");
     return true;
   }
-  // The same with the menu's code; true once its first row shows.
-  bool openMenu(char row, int prompt, const std::string& code, int firstRow) {
-    return enterCode(row, prompt, code) && see(firstRow);
+  // The same with the menu's code; true once its first and last rows of the first page show.
+  bool openMenu(char row, int prompt, const std::string& code, int firstRow, int lastRow) {
+    return enterCode(row, prompt, code) && see(firstRow) && see(lastRow);
   }
-  bool openSupport() { return openMenu('3', kSupportPrompt, kSupportCode, kSupportFirstRow); }
-  bool openSupervisor() { return openMenu('2', kSupervisorPrompt, kSupervisorCode, kSupervisorFirstRow); }
+  bool openSupport() {
+    return openMenu('3', kSupportPrompt, kSupportCode, kSupportFirstRow, kSupportLastRow);
+  }
+  bool openSupervisor() {
+    return openMenu('2', kSupervisorPrompt, kSupervisorCode, kSupervisorFirstRow, kSupervisorLastRow);
+  }
+  // Once the marked row of a choice shows ("2. On  *"), the whole choice is drawn.
+  bool seeMarked(const std::string& row) { return !keys.waitFor(literal(row)).empty(); }
 
   // The number of the shown row whose text begins with the message; 0 when no row does.
   int rowOf(int message) {

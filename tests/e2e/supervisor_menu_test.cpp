@@ -46,12 +46,12 @@ TEST_F(SupervisorMenu, CustomerCopyChoiceWritesAndMarksTheState) {
     const char* written;
     int notice;
   };
-  const Case cases[] = {{'1', " 2. On  *  \"", "0", kDisabled}, {'2', " 1. Off * \"", "1", kEnabled}};
+  const Case cases[] = {{'1', "2. On  *", "0", kDisabled}, {'2', "1. Off *", "1", kEnabled}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     ASSERT_TRUE(choose(kCustomerCopy));
     ASSERT_TRUE(see(kOn)) << screen();
-    EXPECT_TRUE(contains(screen(), c.marked)) << screen();
+    EXPECT_TRUE(seeMarked(c.marked)) << screen();
     size_t from = mark();
     press(c.key);
     EXPECT_TRUE(noticed(from, c.notice)) << trace().substr(from);

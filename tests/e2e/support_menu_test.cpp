@@ -205,16 +205,16 @@ TEST_F(SupportMenu, MerchantCopyChoices) {
     std::vector<int> notices;
   };
   const Case cases[] = {
-      {"21", " 2. On  *  \"", "1", "0", {kEnabled, kDisabled}},
-      {"1", " 2. On  *  \"", "0", "0", {kDisabled}},
-      {"22", " 1. Off * \"", "1", "1", {kEnabled, kEnabled}},
+      {"21", "2. On  *", "1", "0", {kEnabled, kDisabled}},
+      {"1", "2. On  *", "0", "0", {kDisabled}},
+      {"22", "1. Off *", "1", "1", {kEnabled, kEnabled}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     ASSERT_TRUE(openSupport());
     ASSERT_TRUE(choose(kReceipts));
     ASSERT_TRUE(see(kMerchantCopy)) << screen();
-    EXPECT_TRUE(contains(screen(), c.marked)) << screen();
+    EXPECT_TRUE(seeMarked(c.marked)) << screen();
     size_t from = mark();
     press(c.keys[0]);
     if (c.keys[1]) {
