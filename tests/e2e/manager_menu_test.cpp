@@ -388,6 +388,11 @@ TEST_F(ManagerMenu, TerminalIdentityIsSavedWhole) {
       std::string step = keys.waitFor(paytest::literal(uiMessage(labels[i])));
       ASSERT_FALSE(step.empty()) << screen();
       EXPECT_TRUE(contains(step, "\"title\":\"" + uiMessage(71) + "\"")) << step;
+      // Row 2 holds the stored value beside its label.
+      const std::string stored = expected.substr(0, expected.find('|'));
+      if (i == 0) {
+        EXPECT_TRUE(contains(step, rowItem(2, stored))) << step;
+      }
       const std::string& t = c.typed[i];
       if (t == "C") {
         press('C');

@@ -120,7 +120,10 @@ class MerchantMenuWithoutRoll : public MerchantMenu {
   }
 };
 
-TEST_F(MerchantMenuWithoutRoll, RowsNumberedWithoutTheRollRequestAndTheSimEntry) {
+// Six rows without the roll request and the SIM entry; the entries that write nothing.
+TEST_F(MerchantMenuWithoutRoll, RowsSettlementReportsAndTickets) {
+  const std::string rows = storedRows();
+  const std::string iniBefore = settingIni();
   const std::string screen = openMerchant();
   ASSERT_FALSE(screen.empty()) << terminal.command("screen");
   EXPECT_TRUE(contains(screen, "\"title\":\"" + uiMessage(39) + "\"")) << screen;
@@ -139,6 +142,29 @@ TEST_F(MerchantMenuWithoutRoll, RowsNumberedWithoutTheRollRequestAndTheSimEntry)
   see(105);
   keysOf("C");
   ASSERT_FALSE(merchantMenu().empty());
+
+  // Item 5: the software and the hardware ticket; a cancel prints nothing.
+  keysOf("5");
+  see(119);
+  notice("C", 60);
+  ASSERT_FALSE(merchantMenu().empty());
+  EXPECT_TRUE(ticketTexts().empty());
+  for (char item : {'1', '2'}) {
+    const size_t before = ticketTexts().size();
+    keysOf("5");
+    see(120);
+    press(item);
+    ASSERT_FALSE(merchantMenu().empty()) << terminal.command("screen");
+    for (int i = 0; i < 100 && ticketTexts().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(ticketTexts().size(), before + 1) << item;
+    // The software ticket names the terminal, the hardware ticket the device.
+    const std::string who = item == '1' ? "12345678" : misc("SerialNo");
+    EXPECT_TRUE(contains(ticketTexts().back(), who)) << ticketTexts().back();
+  }
+  EXPECT_NE(ticketTexts()[0], ticketTexts()[1]);
+  EXPECT_EQ(storedRows(), rows);
+  EXPECT_EQ(settingIni(), iniBefore);
 
   // The shortcut menu without the roll request: three rows.
   keysOf("C");
@@ -208,6 +234,7 @@ TEST_F(MerchantMenuWithoutRoll, PasswordChange) {
       {"entries differ", "1234E5678E", 102, kMerchantPassword},
       {"entries agree", "4321E4321E", 61, "4321"},
   };
+  const std::string rows = storedRows();
   ASSERT_FALSE(openMerchant().empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,32 +256,9 @@ TEST_F(MerchantMenuWithoutRoll, PasswordChange) {
   see(121);
   notice(std::string(kMerchantPassword) + "E", 102);
   ASSERT_TRUE(backToIdle());
-}
-
-// Item 5: the software and the hardware ticket; a cancel prints nothing.
-TEST_F(MerchantMenuWithoutRoll, InformationTickets) {
-  const std::string rows = storedRows();
-  ASSERT_FALSE(openMerchant().empty());
-  keysOf("5");
-  see(119);
-  notice("C", 60);
-  ASSERT_FALSE(merchantMenu().empty());
-  EXPECT_TRUE(ticketTexts().empty());
-  for (char item : {'1', '2'}) {
-    const size_t before = ticketTexts().size();
-    keysOf("5");
-    see(120);
-    press(item);
-    ASSERT_FALSE(merchantMenu().empty()) << terminal.command("screen");
-    for (int i = 0; i < 100 && ticketTexts().size() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(ticketTexts().size(), before + 1) << item;
-    // The software ticket names the terminal, the hardware ticket the device.
-    const std::string who = item == '1' ? "12345678" : misc("SerialNo");
-    EXPECT_TRUE(contains(ticketTexts().back(), who)) << ticketTexts().back();
-  }
-  EXPECT_NE(ticketTexts()[0], ticketTexts()[1]);
+  EXPECT_EQ(misc("MerchantPass"), "4321");
   EXPECT_EQ(storedRows(), rows);
+  EXPECT_TRUE(ticketTexts().empty());
 }
 
 // With the roll request on (the factory setting) the merchant menu has seven rows, the roll request
