@@ -41,6 +41,7 @@ constexpr int kFailedMessage = 62;
 constexpr int kCancelledMessage = 60;
 constexpr int kStillOwedMessage = 91;
 constexpr int kResetRefused = -2;
+constexpr int kResetNotWritten = -3;
 constexpr int kInputRow = 4;
 constexpr int kShortMs = 1000;
 constexpr int kNoticeMs = 3000;
@@ -51,6 +52,12 @@ void prompt(int title, int message) {
   showTitle(title, 0);
   showMessageRow(message, 2, SDK_DISP_CENTER, 0);
 }
+
+struct FactoryKey {
+  const char* section;
+  const char* key;
+  const char* value;
+};
 
 void writeSetting(const char* section, const char* key, const char* value) {
   int result = updateSettingKeyValue(section, key, value);
@@ -168,17 +175,31 @@ int supportTELMdefualtConfiguration() {
     menuNotice(kStillOwedMessage, kNoticeMs);
     return kResetRefused;
   }
-  replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "30716");
-  replaceIniKeyValue(FILE_SETTING, "MISC", "SupervisorPass", "48263");
-  writeSetting("MISC", "SupportUserLock", "0");
-  writeSetting("MISC", "SupportUserFailedTimes", "0");
   char address[64] = {0};
   char port[16] = {0};
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtIp", address, sizeof address);
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtPort", port, sizeof port);
-  // The keys the GPRS link is set up from; the in-memory copies follow with the re-read below.
-  writeSetting("GPRS", "GprsIp", address);
-  writeSetting("GPRS", "GprsPort", port);
+  // GPRS GprsIp and GprsPort are the keys the link is set up from; the in-memory copies follow
+  // with the re-read below.
+  const FactoryKey factory[] = {
+      {"MISC", "MerchantPass", "30716"},    {"MISC", "SupervisorPass", "48263"},
+      {"MISC", "SupportUserLock", "0"},     {"MISC", "SupportUserFailedTimes", "0"},
+      {"GPRS", "GprsIp", address},          {"GPRS", "GprsPort", port},
+  };
+  // A setting that cannot be written stops the reset before any row is deleted.
+  for (const FactoryKey& k : factory) {
+    if (k.value[0] == '\0') {
+      TRACE("supportTELMdefualtConfiguration: no factory value for [%s] %s; kept", k.section, k.key);
+      continue;
+    }
+    int written = replaceIniKeyValue(FILE_SETTING, k.section, k.key, k.value);
+    TRACE("[%s] %s written [%d]", k.section, k.key, written);
+    if (written < 0) {
+      readSettingFile();
+      menuNotice(kFailedMessage, kNoticeMs);
+      return kResetNotWritten;
+    }
+  }
   int deleted = deleteAllTransactions();
   int keys = clearKeys(0);
   readSettingFile();
