@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kLogonTitle = 65;
-constexpr int kWaitMessage = 204;
 constexpr int kNoticeMs = 1500;
 
 int hidden() { return 0; }
@@ -42,8 +40,8 @@ const Entry kEntries[] = {
 
 int supervisorMenuBankLogon() {
   sdkDispClearScreen();
-  showTitle(kLogonTitle, 0);
-  showMessageRow(kWaitMessage, 1, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_BANK_LOGON, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
   return doLogon();
 }
 

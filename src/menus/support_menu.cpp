@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kConfigurationTitle = 87;
 
 struct Entry {
   int value;
@@ -76,7 +75,7 @@ int supportMenu() {
 int supportMenuConfiguration() {
   MenuItem items[4];
   for (int i = 0; i < 4; ++i) setMenuItem(i + 1, kConfigurationMessages[i], 1, &items[i]);
-  int choice = showMenu(4, items, kConfigurationTitle);
+  int choice = showMenu(4, items, UI_MSG_SUPPORT_CONFIGURATION);
   if (choice < 0) return choice;
   return run(kConfigurationEntries, choice);
 }
