@@ -1,7 +1,13 @@
 #include "keys.h"
 
+// The host's MACs and PIN checks run on the low-level DES calls: through EVP, single DES is only
+// reached as triple DES with three equal keys (three times the rounds) and every call fetches a
+// cipher and allocates a context, which made them the host's largest cost under load.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ped/crypto.h"
@@ -52,15 +58,53 @@ bool newWorkingKeys(const std::uint8_t master[16], KeySet& clear, KeySet& crypto
          crypto::desEcb(master, 16, true, clear.data, cryptograms.data, 16);
 }
 
+namespace {
+
+// The key schedules of a double-length key's halves, wiped when they go out of scope.
+struct Schedules {
+  DES_key_schedule left, right;
+  explicit Schedules(const std::uint8_t key[16]) {
+    DES_cblock half;
+    std::memcpy(half, key, 8);
+    DES_set_key_unchecked(&half, &left);
+    std::memcpy(half, key + 8, 8);
+    DES_set_key_unchecked(&half, &right);
+    crypto::wipe(half, sizeof half);
+  }
+  ~Schedules() { crypto::wipe(this, sizeof *this); }
+  Schedules(const Schedules&) = delete;
+  Schedules& operator=(const Schedules&) = delete;
+};
+
+}  // namespace
+
 bool macOf(const std::uint8_t key[16], const std::uint8_t* data, size_t length, std::uint8_t mac[8]) {
-  return crypto::retailMac(key, 16, data, length, mac);
+  if (!key || !mac || (length && !data)) return false;
+  Schedules k(key);
+  // CBC under the left half over the data padded with zeros to whole blocks (at least one), then
+  // the last block decrypted under the right half and encrypted under the left.
+  DES_cblock chain = {0};
+  size_t blocks = length == 0 ? 1 : (length + 7) / 8;
+  for (size_t b = 0; b < blocks; ++b) {
+    size_t at = b * 8, n = std::min<size_t>(8, length - std::min(length, at));
+    for (size_t i = 0; i < n; ++i) chain[i] ^= data[at + i];
+    DES_ecb_encrypt(&chain, &chain, &k.left, DES_ENCRYPT);
+  }
+  DES_ecb_encrypt(&chain, &chain, &k.right, DES_DECRYPT);
+  DES_ecb_encrypt(&chain, &chain, &k.left, DES_ENCRYPT);
+  std::memcpy(mac, chain, 8);
+  crypto::wipe(chain, sizeof chain);
+  return true;
 }
 
 bool pinMatches(const std::uint8_t pinKey[16], const std::uint8_t block[8], const std::string& pan,
                 const std::string& pin) {
-  std::uint8_t clear[8], expected[8];
-  bool ok = crypto::desEcb(pinKey, 16, false, block, clear, 8) &&
-            crypto::pinBlockFormat0(pan, pin, expected) && std::memcmp(clear, expected, 8) == 0;
+  Schedules k(pinKey);
+  DES_cblock clear;
+  std::uint8_t expected[8];
+  std::memcpy(clear, block, 8);
+  DES_ecb3_encrypt(&clear, &clear, &k.left, &k.right, &k.left, DES_DECRYPT);
+  bool ok = crypto::pinBlockFormat0(pan, pin, expected) && std::memcmp(clear, expected, 8) == 0;
   crypto::wipe(clear, sizeof clear);
   crypto::wipe(expected, sizeof expected);
   return ok;

@@ -1,5 +1,6 @@
 // The host's own rules without a network: bill check digits, host code-page text, tagged elements,
-// fault matching, the configuration's refusals and the ledger's consistency check.
+// fault matching, the configuration's refusals, the host's own MAC and PIN check against the
+// terminal's crypto and the ledger's consistency check.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,6 +9,8 @@
 #include "config.h"
 #include "faults.h"
 #include "host_text.h"
+#include "keys.h"
+#include "ped/crypto.h"
 #include "services.h"
 #include "sim_harness.h"
 #include "tagged.h"
@@ -79,6 +82,28 @@ TEST(AcquirerRules, TaggedElementsAreReadWithinBounds) {
   EXPECT_FALSE(appendElement(text, "TOO", std::string(100, 'x')));
   EXPECT_FALSE(appendElement(text, "NIL", ""));
   EXPECT_TRUE(text.empty());
+}
+
+// The host computes its MACs and PIN checks on its own DES calls: they must agree with the
+// terminal's crypto at every padding (no tail, a partial tail, no data at all).
+TEST(AcquirerRules, MacAndPinCheckAgreeWithTheTerminalsCrypto) {
+  const std::uint8_t key[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+  std::uint8_t data[41];
+  for (size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (size_t length : {0, 1, 7, 8, 9, 16, 23, 41}) {
+    std::uint8_t ours[8], theirs[8];
+    ASSERT_TRUE(macOf(key, data, length, ours));
+    ASSERT_TRUE(termsdk::crypto::retailMac(key, 16, data, length, theirs));
+    EXPECT_EQ(std::string(ours, ours + 8), std::string(theirs, theirs + 8)) << length << " bytes";
+  }
+  const std::string pan = "6037990000000001";
+  std::uint8_t clear[8], block[8];
+  ASSERT_TRUE(termsdk::crypto::pinBlockFormat0(pan, "1234", clear));
+  ASSERT_TRUE(termsdk::crypto::desEcb(key, 16, true, clear, block, 8));
+  EXPECT_TRUE(pinMatches(key, block, pan, "1234"));
+  EXPECT_FALSE(pinMatches(key, block, pan, "1235"));
+  EXPECT_FALSE(pinMatches(key, block, "6037990000000011", "1234"));
 }
 
 TEST(AcquirerRules, FaultRulesMatchCountAndRetry) {
