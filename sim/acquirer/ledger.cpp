@@ -40,6 +40,11 @@ CREATE TABLE IF NOT EXISTS terminal_keys(
 
 constexpr size_t kMaxBatch = 1024;
 constexpr int kCheckpointIntervalMs = 200;
+// Past this many frames in the log the writer finishes the checkpoint itself between two batches
+// (the checkpointer has copied most of it by then), so that its next commit starts the log again
+// from the top: under steady load the checkpointer alone never catches up with the writer, and a
+// log that only grows makes every sync also sync the file's new size.
+constexpr int kRestartFrames = 1000;
 constexpr std::uint64_t kFirstRrn = 100000000001ULL;
 
 std::string nowText() {
@@ -192,6 +197,20 @@ bool Ledger::open(const std::string& path, std::string& error) {
     return false;
   }
   sqlite3_busy_handler(checkpointDb_, retrySoon, nullptr);
+  // A connection learns that the database is in WAL mode when it first reads it: until then its
+  // checkpoints do nothing.
+  if (sqlite3_exec(checkpointDb_, "PRAGMA journal_mode", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = "cannot open ledger " + path + " for checkpoints: " + sqlite3_errmsg(checkpointDb_);
+    close();
+    return false;
+  }
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<Ledger*>(self)->logFrames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
   stopping_ = false;
   writer_ = std::thread([this] { writerLoop(); });
   checkpointer_ = std::thread([this] { checkpointLoop(); });
@@ -246,6 +265,13 @@ void Ledger::writerLoop() {
     // Each job runs in its own savepoint, so a job that fails half-way leaves nothing behind. If a
     // savepoint itself cannot be set, undone or released, what the batch holds is no longer known
     // and the whole batch is rolled back: every caller then answers that the ledger failed.
+    if (logFrames_ >= kRestartFrames) {
+      int frames = 0, copied = 0;
+      // Busy while the checkpointer is at it: tried again after the next batch.
+      if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) == SQLITE_OK &&
+          frames == copied)
+        logFrames_ = 0;
+    }
     std::vector<bool> ok(batch.size(), false);
     bool committed = step("BEGIN IMMEDIATE");
     if (committed) {

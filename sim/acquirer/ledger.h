@@ -128,6 +128,7 @@ class Ledger {
   bool stopping_ = false;
   std::thread writer_, checkpointer_;
   std::uint64_t rrnCounter_ = 0;
+  int logFrames_ = 0;  // frames in the log after the last commit (the writer's own)
   Log* log_ = nullptr;
 };
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "security/builtin_keys.h"
 #include "sim_harness.h"
@@ -226,4 +228,27 @@ TEST_F(AcquirerHost, AnswerLeavesAfterItsLogLineAndItsCommit) {
   }
   sqlite3_finalize(held);
   sqlite3_close(db);
+}
+
+// The ledger's log is copied into its database file while the host runs (not only when it stops),
+// so that the log does not grow for as long as the host serves. Read past the log, the database
+// file alone comes to hold every purchase answered.
+TEST_F(AcquirerHost, CommitsReachTheDatabaseFileWhileTheHostRuns) {
+  constexpr int kPurchases = 5;
+  for (int i = 0; i < kPurchases; ++i) ASSERT_EQ(term.code(term.financial("1000")), "00") << i;
+  const std::string uri = "file:" + sim.ledger + "?immutable=1";
+  int inFile = -1;
+  // Checkpoints run a few times a second; a read that meets one half-written is tried again.
+  for (int attempt = 0; attempt < 200 && inFile != kPurchases; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM txns", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+      inFile = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(inFile, kPurchases) << "the ledger's database file never took the log's commits";
 }
