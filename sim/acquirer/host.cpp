@@ -17,6 +17,7 @@
 #include "mask.h"
 #include "ped/crypto.h"
 #include "response_codes.h"
+#include "second_text.h"
 #include "services.h"
 #include "tagged.h"
 
@@ -25,14 +26,10 @@ namespace acquirer {
 namespace crypto = termsdk::crypto;
 
 void hostClock(std::string& time6, std::string& date8) {
+  thread_local SecondText time("%H%M%S"), date("%Y%m%d");
   std::time_t t = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%H%M%S", &tm);
-  time6 = buf;
-  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-  date8 = buf;
+  time6 = time.at(t);
+  date8 = date.at(t);
 }
 
 namespace {

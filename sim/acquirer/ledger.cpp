@@ -14,6 +14,7 @@
 #include "mask.h"
 #include "ped/crypto.h"
 #include "response_codes.h"
+#include "second_text.h"
 
 namespace acquirer {
 
@@ -48,12 +49,8 @@ constexpr int kRestartFrames = 1000;
 constexpr std::uint64_t kFirstRrn = 100000000001ULL;
 
 std::string nowText() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  thread_local SecondText now("%Y-%m-%d %H:%M:%S");
+  return now.at(std::time(nullptr));
 }
 
 void bindText(sqlite3_stmt* s, int i, const std::string& v) {
@@ -388,18 +385,8 @@ void Ledger::saveKeys(const std::string& terminal, const TerminalKeys& keys, std
       });
 }
 
-bool Ledger::checkPin(const std::string& pan, bool pinOk, std::string& refusal) {
+bool Ledger::checkPin(const std::string& pan, int failures, bool pinOk, std::string& refusal) {
   refusal.clear();
-  sqlite3_stmt* s = stmt("SELECT pin_failures FROM cards WHERE pan = ?");
-  if (!s) return false;
-  int failures = 0;
-  {
-    Use use{s};
-    bindText(s, 1, pan);
-    Found f = find(s, "reading PIN failures");
-    if (f == Found::Failed) return false;
-    if (f == Found::Row) failures = sqlite3_column_int(s, 0);
-  }
   if (failures >= kPinTries) {
     refusal = rc::kPinTriesExceeded;
     return true;
@@ -420,7 +407,8 @@ bool Ledger::checkPin(const std::string& pan, bool pinOk, std::string& refusal) 
 
 namespace {
 
-constexpr const char* kCardBalance = "SELECT balance, held FROM cards WHERE pan = ?";
+// With the PIN failures, so that the PIN check needs no read of its own.
+constexpr const char* kCardBalance = "SELECT balance, held, pin_failures FROM cards WHERE pan = ?";
 
 }  // namespace
 
@@ -438,6 +426,7 @@ void Ledger::hold(const HoldRequest& request, std::function<void(HoldResult)> do
     sqlite3_stmt* upd = l.stmt("UPDATE cards SET held = held + ? WHERE pan = ?");
     if (!card || !dup || !ins || !upd) return false;
     std::int64_t balance = 0, held = 0;
+    int failures = 0;
     {
       Use use{card};
       bindText(card, 1, r.pan);
@@ -449,9 +438,10 @@ void Ledger::hold(const HoldRequest& request, std::function<void(HoldResult)> do
       }
       balance = sqlite3_column_int64(card, 0);
       held = sqlite3_column_int64(card, 1);
+      failures = sqlite3_column_int(card, 2);
     }
     std::string refusal;
-    if (!l.checkPin(r.pan, r.pinOk, refusal)) return false;
+    if (!l.checkPin(r.pan, failures, r.pinOk, refusal)) return false;
     if (!refusal.empty()) {
       result.code = refusal;
       return true;
@@ -505,6 +495,7 @@ void Ledger::balance(const std::string& card, bool pinOk, std::function<void(Bal
     BalanceResult& result = *answer;
     sqlite3_stmt* card = l.stmt(kCardBalance);
     if (!card) return false;
+    int failures = 0;
     {
       Use use{card};
       bindText(card, 1, pan);
@@ -516,9 +507,10 @@ void Ledger::balance(const std::string& card, bool pinOk, std::function<void(Bal
       }
       result.balance = sqlite3_column_int64(card, 0);
       result.available = result.balance - sqlite3_column_int64(card, 1);
+      failures = sqlite3_column_int(card, 2);
     }
     std::string refusal;
-    if (!l.checkPin(pan, pinOk, refusal)) return false;
+    if (!l.checkPin(pan, failures, pinOk, refusal)) return false;
     result.code = refusal.empty() ? rc::kApproved : refusal;
     return true;
   };

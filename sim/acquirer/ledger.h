@@ -115,9 +115,9 @@ class Ledger {
   Found findOriginal(const OriginalRef& ref, Original& o);
   bool settle(const Original& o, const char* statusUpdate, const char* cardUpdate, int amountBinds);
   std::string nextRrn();
-  // PIN bookkeeping: refusal is "" when the PIN may be used, else the refusal code. False when the
-  // ledger failed.
-  bool checkPin(const std::string& pan, bool pinOk, std::string& refusal);
+  // PIN bookkeeping, given the card's failures so far: refusal is "" when the PIN may be used, else
+  // the refusal code. False when the ledger failed.
+  bool checkPin(const std::string& pan, int failures, bool pinOk, std::string& refusal);
 
   sqlite3* db_ = nullptr;
   sqlite3* checkpointDb_ = nullptr;

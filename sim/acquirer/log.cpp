@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "second_text.h"
+
 namespace acquirer {
 
 namespace {
@@ -76,13 +78,11 @@ void Log::block(const std::string& title, const std::vector<std::string>& lines)
 }
 
 void Log::write(const std::string& text, bool now) {
+  thread_local SecondText second("%Y-%m-%d %H:%M:%S");
   timeval tv;
   gettimeofday(&tv, nullptr);
-  std::tm tm;
-  localtime_r(&tv.tv_sec, &tm);
   char stamp[40];
-  size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", static_cast<long>(tv.tv_usec / 1000));
+  std::snprintf(stamp, sizeof stamp, "%s.%03ld", second.at(tv.tv_sec), static_cast<long>(tv.tv_usec / 1000));
   std::lock_guard<std::mutex> lock(mutex_);
   kept_.append(stamp).append(" ").append(text).append("\n");
   if (!now && kept_.size() < kKeepBytes) return;
