@@ -2,6 +2,7 @@
 
 #include <sdk.h>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/version.h"
 #include "print/layout.h"
@@ -34,10 +35,20 @@ std::string maskedPhone(const TransactionRecord& t) {
   return printtext::part(t.CellphonNumber, 0, 4) + "***" + printtext::part(t.CellphonNumber, 7, 4);
 }
 
+namespace {
+
+// Two numbers under a label of two names ("Merchant-Terminal"). Persian keeps the order that its
+// mirrored line has always printed; in English the values follow their labels.
+std::string pairValue(const std::string& labelFirst, const std::string& labelSecond) {
+  if (currentLanguage() == LANGUAGE_ENGLISH) return labelFirst + "-" + labelSecond;
+  return localized(labelSecond) + "-" + localized(labelFirst);
+}
+
+}  // namespace
+
 void printTerminalMerchantLine() {
   printJustified(ui(39) + "-" + ui(33),
-                 localized(orZeros(whole(config.TerminalNo), 8)) + "-" + localized(orZeros(whole(config.MerchantNo), 8)),
-                 bodyFont);
+                 pairValue(orZeros(whole(config.MerchantNo), 8), orZeros(whole(config.TerminalNo), 8)), bodyFont);
 }
 
 void printCardLine(const TransactionRecord& t) {
@@ -53,7 +64,7 @@ void printReferenceLine(const TransactionRecord& t) {
     return;
   }
   const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
-  printJustified(ui(79) + "-" + ui(12), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
+  printJustified(ui(79) + "-" + ui(12), pairValue(whole(t.StanNo), rrn), bodyFont);
 }
 
 void printIdentityLines(const TransactionRecord& t) {
