@@ -15,6 +15,8 @@ namespace termsdk::display {
 namespace {
 
 constexpr int kRowMargin = 6;  // pixels between a label or value and the screen edge
+constexpr int kLabelGap = 6;   // at least this between a label and its value
+constexpr int kSmallerSizes[] = {16, 12};
 
 struct State {
   std::mutex lock;
@@ -72,12 +74,12 @@ int nearestFontSize(int size) {
 }
 
 // Draws a text with the top-left corner of its box at (x, top) and records it in the model.
-void drawText(State& s, int x, int top, const std::string& text, int row, int mode) {
-  text::Extent ext = text::measure(text, s.fontSize);
+void drawText(State& s, int x, int top, const std::string& text, int row, int mode, int size) {
+  text::Extent ext = text::measure(text, size);
   const uint16_t colour = s.fontColour;
   int fr, fg, fb;
   unpack(colour, fr, fg, fb);
-  text::draw(text, s.fontSize, x, top + ext.ascent, [&](int px, int py, uint8_t cover) {
+  text::draw(text, size, x, top + ext.ascent, [&](int px, int py, uint8_t cover) {
     if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return;
     uint16_t& dst = s.fb[py * kWidth + px];
     if (cover == 255) {
@@ -223,7 +225,20 @@ bool writeRow(int row, const std::string& text, int mode) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
   if (row < 0 || row >= kHeight / s.rowHeight) return false;
-  text::Extent ext = text::measure(text, s.fontSize);
+  // A text wider than the room its row leaves it is drawn in the largest smaller size that fits,
+  // never cut at the screen's edges or run into its row's label.
+  int room = kWidth - 2 * kRowMargin;
+  if (mode == 19)
+    for (const TextItem& t : s.items)
+      if (t.row == row && t.mode == 7) room = std::min(room, kWidth - 2 * kRowMargin - t.width - kLabelGap);
+  int size = s.fontSize;
+  text::Extent ext = text::measure(text, size);
+  for (int smaller : kSmallerSizes) {
+    if (ext.width <= room) break;
+    if (smaller >= size) continue;
+    size = smaller;
+    ext = text::measure(text, size);
+  }
   const bool rtl = text::hasArabicScript(text);
   int x;
   if (mode == 11) {
@@ -240,7 +255,7 @@ bool writeRow(int row, const std::string& text, int mode) {
   }
   if (mode != 19 && text::hasLetters(text)) s.lastLabelRtl = rtl;
   int top = row * s.rowHeight + (s.rowHeight - (ext.ascent + ext.descent)) / 2;
-  drawText(s, x, top, text, row, mode);
+  drawText(s, x, top, text, row, mode, size);
   return true;
 }
 
@@ -250,7 +265,7 @@ void writeAt(int x, int y, const std::string& text) {
   text::Extent ext = text::measure(text, s.fontSize);
   int middle = y + (ext.ascent + ext.descent) / 2;
   int row = std::clamp(middle / s.rowHeight, 0, kHeight / s.rowHeight - 1);
-  drawText(s, x, y, text, row, kModePositioned);
+  drawText(s, x, y, text, row, kModePositioned, s.fontSize);
 }
 
 Model model(Order order) {
@@ -262,6 +277,7 @@ Model model(Order order) {
     if (t.row == 0 && t.mode != kModePositioned) {
       if (!m.title.empty()) m.title += " ";
       m.title += t.text;
+      m.titleItems.push_back(t);
     } else {
       m.items.push_back(std::move(t));
     }
