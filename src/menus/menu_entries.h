@@ -9,7 +9,7 @@
 int chooseMarked(int titleMessage, const int* messages, int count, int current);
 // Clears the rows and shows a message on row 2 for waitMs (a key ends it early).
 void menuNotice(int message, int waitMs);
-// Traces that an entry is not there yet and returns -1.
+// Says on the screen that an entry is not there yet (and traces it); returns -1.
 int entryNotThereYet(const char* entry);
 
 #endif
