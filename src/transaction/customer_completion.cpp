@@ -10,6 +10,7 @@
 #include "core/incomplete_transaction.h"
 #include "core/ui_message_ids.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
 #include "transaction/driver.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int kAdviceTitle = 82;
-constexpr int kSendingMessage = 28;
-constexpr int kCancelledMessage = 60;
 constexpr int kMessageMs = 1500;
 constexpr int kRefusalBeeps = 3;
 
@@ -46,7 +44,7 @@ const int kReversedRows[] = {UI_MSG_REVERSAL_NOTICE_FAILED, UI_MSG_REVERSAL_NOTI
 
 int customerPinRefused(int pinResult) {
   clearRows();
-  showMessageRow(kCancelledMessage, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, 0);
   sdkmSleep(kMessageMs);
   TRACE("customerPinRefused::getPinDialog[%d]", pinResult);
   return pinResult;
@@ -96,7 +94,7 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
   // The exchange may have left the link in any state: the advice gets a fresh one.
   if (setting.HostConnectionType != LINK_PSTN) {
     remoteDisconnectX();
-    remoteConnectXSmax(kAdviceTitle, kSendingMessage);
+    remoteConnectXSmax(UI_MSG_ADVICE, UI_MSG_SENDING_TO_HOST);
   }
   int advice = doTransaction(TT_APPROVE);
   TRACE("customerCompleteTransaction::advice[%d]", advice);
