@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "core/ui_message_ids.h"
+
 #include "trace/trace.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 
 namespace {
 constexpr int kMaxChoices = 6;
-constexpr int kNoticeMs = 1500;
 }
 
 int chooseMarked(int titleMessage, const int* messages, int count, int current) {
@@ -34,12 +34,7 @@ int chooseOnOff(int titleMessage, int current) {
 }
 
 void menuNotice(int message, int waitMs) {
+  TRACE("notice [%d]", message);
   clearRows();
   showMessageRow(message, 2, SDK_DISP_CENTER, waitMs);
-}
-
-int entryNotThereYet(const char* entry) {
-  TRACE("%s: not there yet", entry);
-  menuNotice(UI_MSG_NOT_AVAILABLE, kNoticeMs);
-  return -1;
 }

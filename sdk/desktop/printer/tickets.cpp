@@ -32,6 +32,8 @@ struct Store {
   std::mutex lock;
   int lastId = -1;  // -1: the folder was not read yet
   std::deque<Ticket> tickets;
+  size_t pagesPrinted = 0;   // every page since start, the dropped tickets' too
+  size_t pagesDropped = 0;   // the pages of the tickets the list dropped
 };
 
 Store& store() {
@@ -115,8 +117,12 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   }
 
   std::lock_guard<std::mutex> guard(s.lock);
+  s.pagesPrinted += ticket.pngs.size();
   s.tickets.push_back(std::move(ticket));
-  if (s.tickets.size() > kListedTickets) s.tickets.pop_front();
+  if (s.tickets.size() > kListedTickets) {
+    s.pagesDropped += s.tickets.front().pngs.size();
+    s.tickets.pop_front();
+  }
   return true;
 }
 
@@ -154,6 +160,23 @@ std::string ticketsJson(bool readingOrder) {
     out += "}";
   }
   return out + "]";
+}
+
+std::vector<std::string> printedPages(size_t first) {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::vector<std::string> pages;
+  size_t index = s.pagesDropped;
+  for (const Ticket& t : s.tickets)
+    for (const std::string& png : t.pngs)
+      if (index++ >= first) pages.push_back(png);
+  return pages;
+}
+
+size_t printedPageCount() {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.pagesPrinted;
 }
 
 }  // namespace termsdk::printer
