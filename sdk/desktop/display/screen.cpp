@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "core/terminal.h"
@@ -52,13 +53,29 @@ void purge(State& s, int left, int top, int right, int bottom) {
                 s.items.end());
 }
 
+// Sets n pixels to one colour by doubling copies: every screen change clears the framebuffer, and a
+// pixel-by-pixel loop of 16-bit stores was a tenth of a purchase's user time.
+void fillPixels(uint16_t* p, size_t n, uint16_t colour) {
+  if (n == 0) return;
+  p[0] = colour;
+  for (size_t done = 1; done < n;) {
+    const size_t step = std::min(done, n - done);
+    std::memcpy(p + done, p, step * sizeof *p);
+    done += step;
+  }
+}
+
 void fill(State& s, int left, int top, int right, int bottom, uint16_t colour) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   int l = std::max(left, 0), t = std::max(top, 0);
   int r = std::min(right, kWidth - 1), b = std::min(bottom, kHeight - 1);
-  for (int y = t; y <= b; ++y)
-    for (int x = l; x <= r; ++x) s.fb[y * kWidth + x] = colour;
+  if (l <= r && t <= b) {
+    const size_t width = static_cast<size_t>(r - l + 1);
+    uint16_t* first = s.fb.data() + t * kWidth + l;
+    fillPixels(first, width, colour);
+    for (int y = t + 1; y <= b; ++y) std::memcpy(s.fb.data() + y * kWidth + l, first, width * sizeof *first);
+  }
   purge(s, left, top, right, bottom);
 }
 
@@ -154,7 +171,7 @@ int rowCount() {
 void clearScreen() {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  std::fill(s.fb.begin(), s.fb.end(), s.backColour);
+  fillPixels(s.fb.data(), s.fb.size(), s.backColour);
   s.items.clear();
 }
 

@@ -121,11 +121,13 @@ int sdkPrintStr(const char* textIn, unsigned int font, int alignment, int offset
   line.style = styleFor(font);
   line.text = boundedText(textIn, kMaxTextBytes);
   offset = std::min(std::max(offset, 0), pr::kRollWidthDots - 1);
-  text::Extent ext = text::measure(line.text, line.style);
+  line.shaped = text::shape(line.text, line.style);
+  text::Extent ext = text::extentOf(line.shaped);
   if (ext.width > pr::kRollWidthDots - offset) {
     line.text = cutToWidth(line.text, line.style, pr::kRollWidthDots - offset);
     PRINTER_TRACE("line wider than the roll (%d dots): cut to %zu bytes", ext.width, line.text.size());
-    ext = text::measure(line.text, line.style);
+    line.shaped = text::shape(line.text, line.style);
+    ext = text::extentOf(line.shaped);
   }
   line.x = pr::placeOnRoll(ext.width, alignment, offset);
   line.ascent = ext.ascent;
