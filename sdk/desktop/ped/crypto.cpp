@@ -49,28 +49,48 @@ bool validDesKeyLength(size_t keyLength) {
   return keyLength == 8 || keyLength == 16 || keyLength == 24;
 }
 
+namespace {
+
+// Triple DES in ECB under one key and direction, set up once for as many blocks as a caller has:
+// a MAC runs one block at a time, and setting up a cipher (fetching it, the key schedule) costs
+// far more than a block.
+class EcbCipher {
+ public:
+  EcbCipher(const uint8_t* key, size_t keyLength, bool encrypt) : ctx_(EVP_CIPHER_CTX_new()) {
+    static EVP_CIPHER* const kCipher = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
+    uint8_t full[24];
+    expandKey(key, keyLength, full);
+    ok_ = ctx_ && kCipher && EVP_CipherInit_ex(ctx_.get(), kCipher, nullptr, full, nullptr, encrypt ? 1 : 0) == 1;
+    wipe(full, sizeof full);
+    ok_ = ok_ && EVP_CIPHER_CTX_set_padding(ctx_.get(), 0) == 1;
+  }
+
+  // Block by block, so that in and out may overlap exactly.
+  bool apply(const uint8_t* in, uint8_t* out, size_t length) {
+    for (size_t off = 0; ok_ && off < length; off += kBlock) {
+      uint8_t block[kBlock];
+      int written = 0;
+      ok_ = EVP_CipherUpdate(ctx_.get(), block, &written, in + off, kBlock) == 1 &&
+            written == static_cast<int>(kBlock);
+      if (ok_) std::memcpy(out + off, block, kBlock);
+      wipe(block, sizeof block);
+    }
+    return ok_;
+  }
+
+ private:
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
 bool desEcb(const uint8_t* key, size_t keyLength, bool encrypt, const uint8_t* in, uint8_t* out,
             size_t length) {
   if (!key || !validDesKeyLength(keyLength) || length % kBlock != 0 || (length && (!in || !out)))
     return false;
   if (length == 0) return true;
-  uint8_t full[24];
-  expandKey(key, keyLength, full);
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  bool ok = ctx && EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, full, nullptr,
-                                     encrypt ? 1 : 0) == 1;
-  wipe(full, sizeof full);
-  ok = ok && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
-  // Run block by block so that in and out may overlap exactly.
-  for (size_t off = 0; ok && off < length; off += kBlock) {
-    uint8_t block[kBlock];
-    int written = 0;
-    ok = EVP_CipherUpdate(ctx.get(), block, &written, in + off, kBlock) == 1 &&
-         written == static_cast<int>(kBlock);
-    if (ok) std::memcpy(out + off, block, kBlock);
-    wipe(block, sizeof block);
-  }
-  return ok;
+  return EcbCipher(key, keyLength, encrypt).apply(in, out, length);
 }
 
 bool retailMac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length,
@@ -78,6 +98,7 @@ bool retailMac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t
   if (!key || !mac || (keyLength != 8 && keyLength != 16) || (length && !data)) return false;
   const uint8_t* left = key;
   const uint8_t* right = keyLength == 16 ? key + 8 : key;
+  EcbCipher encryptLeft(left, 8, true);
   uint8_t chain[kBlock] = {0};
   bool ok = true;
   // Padding method 1: zeros to a whole number of blocks, and at least one block.
@@ -87,10 +108,9 @@ bool retailMac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t
       size_t at = b * kBlock + i;
       chain[i] ^= at < length ? data[at] : 0;
     }
-    ok = desEcb(left, 8, true, chain, chain, kBlock);
+    ok = encryptLeft.apply(chain, chain, kBlock);
   }
-  ok = ok && desEcb(right, 8, false, chain, chain, kBlock) &&
-       desEcb(left, 8, true, chain, chain, kBlock);
+  ok = ok && EcbCipher(right, 8, false).apply(chain, chain, kBlock) && encryptLeft.apply(chain, chain, kBlock);
   if (ok) std::memcpy(mac, chain, kBlock);
   wipe(chain, sizeof chain);
   return ok;
