@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -212,9 +213,13 @@ std::vector<Run> splitRuns(Engine& e, const std::vector<uint32_t>& chars) {
 // baseline). Small, since a queued ticket keeps the glyphs of every line until it is printed.
 struct PlacedGlyph {
   uint32_t image;
-  int32_t dx;
-  int32_t dy;
+  int16_t dx;  // held to the int16 range: a glyph that far out lies off every screen and roll
+  int16_t dy;
 };
+
+int16_t clampedOffset(int value) {
+  return static_cast<int16_t>(std::min(std::max(value, static_cast<int>(INT16_MIN)), static_cast<int>(INT16_MAX)));
+}
 
 // Lays the text out; glyphs come in visual order from left to right.
 Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vector<PlacedGlyph>* glyphs) {
@@ -250,9 +255,10 @@ Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vecto
       if (glyphs) {
         const uint32_t number = e.glyphImage(f->face, info[i].codepoint);
         const Engine::GlyphImage& image = e.image(number);
-        if (image.ok)
-          glyphs->push_back({number, ((pen + pos[i].x_offset + 32) >> 6) + image.left,
-                             -((pos[i].y_offset + 32) >> 6) - image.top});
+        // Blanks have no pixels: a justified line is mostly blanks, and a queued ticket keeps its glyphs.
+        if (image.ok && image.width > 0 && image.rows > 0)
+          glyphs->push_back({number, clampedOffset(((pen + pos[i].x_offset + 32) >> 6) + image.left),
+                             clampedOffset(-((pos[i].y_offset + 32) >> 6) - image.top)});
       }
       pen += style.wholePixels ? (pos[i].x_advance + 32) & ~63 : pos[i].x_advance;
     }
