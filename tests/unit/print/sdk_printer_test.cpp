@@ -128,6 +128,31 @@ TEST_F(PrintTest, TextWiderThanTheRollIsCutAtACharacter) {
   EXPECT_NE(traceLog().find("line wider than the roll"), std::string::npos);
 }
 
+// A queued line is drawn as it was measured when queued, however many texts were shaped before
+// the ticket printed, and a line cut to the roll is drawn as its cut text: the same pixels as the
+// lines printed at once, and as the transcript's lines queued again.
+TEST_F(PrintTest, QueuedLinesPrintAsMeasuredWhateverWasShapedSince) {
+  std::string widePersian;
+  for (int i = 0; i < 40; ++i) widePersian += "پرداخت ";
+  const std::vector<std::pair<std::string, unsigned int>> queued = {
+      {"Amount 1,500,000", kEnglishTitle}, {"مبلغ ۱۵۰۰۰۰۰ ریال", kPersianBody}, {widePersian, kPersianBody}};
+  auto print = [](const std::vector<std::pair<std::string, unsigned int>>& lines, int shapedBetween) {
+    for (const auto& [text, font] : lines) EXPECT_EQ(sdkPrintStr(text.c_str(), font, 2, 0, 1), SDK_OK);
+    for (int i = 0; i < shapedBetween; ++i) sdkMultiGetPntStrDotLen(std::to_string(7919L * i).c_str(), kEnglishBody);
+    EXPECT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
+    return newestTicket();
+  };
+  const int atOnce = print(queued, 0);
+  const int behind = print(queued, 3000);
+  const std::vector<std::string> cut = transcript(atOnce);
+  ASSERT_EQ(cut.size(), queued.size());
+  ASSERT_LT(cut[2].size(), widePersian.size());
+  const int again = print({{cut[0], kEnglishTitle}, {cut[1], kPersianBody}, {cut[2], kPersianBody}}, 0);
+  const Image first = readTicket(ticketName(atOnce, ".png"));
+  EXPECT_EQ(readTicket(ticketName(behind, ".png")).rgb, first.rgb);
+  EXPECT_EQ(readTicket(ticketName(again, ".png")).rgb, first.rgb);
+}
+
 TEST_F(PrintTest, BitmapsArePrintedOrTraced) {
   const int before = newestTicket();
   EXPECT_EQ(sdkPrintBitMap("/mtd0/res/printLogo.bmp", 2, 0), SDK_OK);
