@@ -3,10 +3,10 @@
 #include <sdk.h>
 
 #include "comm/comm.h"
+#include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
 #include "ui/screen.h"
-#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {

@@ -6,21 +6,20 @@
 
 #include "comm/comm.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
-#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
 
-constexpr int kTitle = 48;
 constexpr int kNoticeMs = 1500;
 constexpr int kItemGprs = 1;
 constexpr int kItemWifi = 2;
 
 void waitScreen() {
   sdkDispClearScreen();
-  showTitle(kTitle, 0);
+  showTitle(UI_MSG_CHANGE_CONNECTION_TYPE, 0);
   showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
 }
 
@@ -55,8 +54,8 @@ int changeConnectionType(int connectNow) {
   MenuItem items[2];
   const bool wifiUsable = sdkWIFIOpen() == 0;
   if (wifiUsable) sdkWIFIClose();
-  setMenuItem(kItemGprs, 200, 1, &items[0]);
-  setMenuItem(kItemWifi, 178, wifiUsable ? 1 : 0, &items[1]);
+  setMenuItem(kItemGprs, UI_MSG_SIM_CARD_GPRS, 1, &items[0]);
+  setMenuItem(kItemWifi, UI_MSG_WIFI, wifiUsable ? 1 : 0, &items[1]);
   int selected = -1;
   if (setting.HostConnectionType == LINK_GPRS) {
     markCurrent(&items[0]);
@@ -65,7 +64,7 @@ int changeConnectionType(int connectNow) {
     markCurrent(&items[1]);
     selected = 2;
   }
-  const int choice = showMenuEx(2, items, selected, kTitle);
+  const int choice = showMenuEx(2, items, selected, UI_MSG_CHANGE_CONNECTION_TYPE);
   TRACE("changeConnectionType::showMenuEx[%d] wifi[%d]", choice, wifiUsable ? 1 : 0);
 
   int result;
@@ -90,7 +89,7 @@ int changeConnectionType(int connectNow) {
     getIniKeyValue(FILE_SETTING, "WIFI", "WiFiPass", setting.WiFiPass, sizeof setting.WiFiPass);
     result = connectWiFi();
     if (result != 1) {
-      showTitle(kTitle, 0);
+      showTitle(UI_MSG_CHANGE_CONNECTION_TYPE, 0);
       showMessageRow(UI_MSG_LINK_SETUP_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
       return result;

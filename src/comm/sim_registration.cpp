@@ -10,8 +10,8 @@
 #include "comm/comm.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "ui/screen.h"
 #include "core/ui_message_ids.h"
+#include "ui/screen.h"
 #include "trace/trace.h"
 
 char currentSimCardId[SIM_ID_SIZE];

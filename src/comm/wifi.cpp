@@ -10,10 +10,10 @@
 #include "comm/comm.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
-#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
@@ -105,7 +105,7 @@ int connectWiFi() {
   for (int i = 0; i < count; ++i) setMenuItemText(i + 1, list[i].ssid, list[i].ssid[0] ? 1 : 0, &items[i]);
   const int language = setting.Language;
   setting.Language = LANGUAGE_ENGLISH;
-  int choice = showMenu(count, items, 313);
+  int choice = showMenu(count, items, UI_MSG_SELECT_WIFI_NETWORK);
   setting.Language = language;
   if (choice < 1 || choice > count) return -1;
   const SdkWifiNetwork& chosen = list[choice - 1];

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/ui_message_ids.h"
+
 #include "trace/trace.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -23,6 +25,12 @@ int chooseMarked(int titleMessage, const int* messages, int count, int current) 
     }
   }
   return showMenuEx(count, items, current >= 0 && current < count ? current + 1 : -1, titleMessage);
+}
+
+int chooseOnOff(int titleMessage, int current) {
+  static const int kOnOff[] = {UI_MSG_OFF, UI_MSG_ON};
+  const int choice = chooseMarked(titleMessage, kOnOff, 2, current != 0 ? 1 : 0);
+  return choice < 0 ? choice : choice - 1;
 }
 
 void menuNotice(int message, int waitMs) {

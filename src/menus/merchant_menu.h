@@ -5,8 +5,18 @@
 
 // The guard, then the table until it is left; the guard's refusal or the menu's negative result.
 int merchantMenu();
+// Item 1, merchantSendSettlementReverse, is recovery's (transaction/recovery.h); item 4 is the
+// shortcut menu's roll request and item 8 the password change (security/passwords.h).
+// Item 2: Persian or English, written to setting.ini; the menus and the printer fonts follow.
+int merchantChangeLanguage();
 // Item 3: the reports menu until it is left.
 int merchantReports();
+// Item 5 (never shown): the SIM balance or recharge, which this terminal does not offer.
+int merchantSIMcard();
+// Item 6: the list of the two time-outs, and each of them; 0 when written, negative on cancel.
+int merchantTimeouts();
+int merchantStandbyTimeout();
+int merchantTurnoffTimeout();
 // Item 7: the software or the hardware ticket.
 int merchantPOSinfo();
 

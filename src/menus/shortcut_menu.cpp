@@ -27,8 +27,8 @@ int simCardNotice(int titleMessage) {
 }  // namespace
 
 int shortcutMerchantRollRequest() { return doRollRequest(); }
-int shortcutMerchantSIMcardBalance() { return simCardNotice(45); }
-int shortcutMerchantSIMcardRecharge() { return simCardNotice(46); }
+int shortcutMerchantSIMcardBalance() { return simCardNotice(UI_MSG_SIM_CARD_BALANCE); }
+int shortcutMerchantSIMcardRecharge() { return simCardNotice(UI_MSG_SIM_CARD_RECHARGE); }
 int shortcutChangeConnectionType() { return changeConnectionType(0); }
 
 int shortcutMenu() {

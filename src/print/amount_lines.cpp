@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print_text.h"
 
 namespace {
 
-constexpr int kTransactionFailedMessage = 1;
 
 // The value of a digit text, leading zeros and anything after the digits ignored; 0 for no digits,
 // and the largest value for more digits than a 64-bit number holds.
@@ -32,7 +32,7 @@ int printNumbers(int labelMessage, int64_t amount) {
 
 int printAmountLine(int labelMessage, const char* amountText, unsigned int font, int spacing) {
   std::string value = printtext::localized(printtext::amount(amountValue(amountText)));
-  value += (font == amountFont ? "" : " ") + printtext::ui(5);
+  value += (font == amountFont ? "" : " ") + printtext::ui(UI_MSG_RIAL);
   return sdkPrintStrJustified(printtext::ui(labelMessage).c_str(), value.c_str(), font, startAlignment(), 0,
                               spacing);
 }
@@ -44,7 +44,7 @@ int printLabelledLine(int labelMessage, const char* value) {
 }
 
 int printNoResponseCodeLine(int spacing) {
-  return sdkPrintStrJustified(printtext::ui(kTransactionFailedMessage).c_str(), "", titleFont, startAlignment(), 0,
+  return sdkPrintStrJustified(printtext::ui(UI_MSG_TRANSACTION_UNSUCCESSFUL).c_str(), "", titleFont, startAlignment(), 0,
                               spacing);
 }
 
@@ -53,7 +53,7 @@ int printResponseCodeLine(int code, int spacing) {
   char text[MESSAGE_TEXT_SIZE] = "";
   getRcMessage(code, text);
   std::string label = text;
-  if (printtext::blank(label)) label = printtext::ui(kTransactionFailedMessage);
+  if (printtext::blank(label)) label = printtext::ui(UI_MSG_TRANSACTION_UNSUCCESSFUL);
   return sdkPrintStrJustified(label.c_str(), printtext::localized(printtext::amount(code)).c_str(), titleFont,
                               startAlignment(), 0, spacing);
 }

@@ -9,6 +9,7 @@
 #include "calendar/calendar.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print.h"
 #include "print/print_text.h"
@@ -151,8 +152,8 @@ std::string mngValue(const char* section, const char* key) {
 void printManagementServers() {
   if (setting.HostConnectionType == LINK_PSTN) {
     const std::string outline = mngValue("COMMUNICATE", "outline");
-    justified(ui(300), localized(outline + "-" + mngValue("TEL", "tel1")));
-    justified(ui(301), localized(outline + "-" + mngValue("TEL", "tel2")));
+    justified(ui(UI_MSG_PHONE_LINE_1), localized(outline + "-" + mngValue("TEL", "tel1")));
+    justified(ui(UI_MSG_PHONE_LINE_2), localized(outline + "-" + mngValue("TEL", "tel2")));
     return;
   }
   const char* section = setting.HostConnectionType == LINK_LAN ? "LAN" : "GPRS";

@@ -2,10 +2,10 @@
 #include <sdk.h>
 
 #include "print/layout.h"
+#include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "core/messages.h"
 #include "trace/trace.h"
-#include "core/ui_message_ids.h"
 #include "ui/screen.h"
 
 namespace {

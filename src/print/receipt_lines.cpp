@@ -3,6 +3,7 @@
 #include <sdk.h>
 
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "core/version.h"
 #include "print/layout.h"
 #include "print/print_text.h"
@@ -35,13 +36,13 @@ std::string maskedPhone(const TransactionRecord& t) {
 }
 
 void printTerminalMerchantLine() {
-  printJustified(ui(39) + "-" + ui(33),
+  printJustified(ui(UI_MSG_MERCHANT) + "-" + ui(UI_MSG_TERMINAL),
                  localized(orZeros(whole(config.TerminalNo), 8)) + "-" + localized(orZeros(whole(config.MerchantNo), 8)),
                  bodyFont);
 }
 
 void printCardLine(const TransactionRecord& t) {
-  std::string cardLabel = ui(133);
+  std::string cardLabel = ui(UI_MSG_CARD);
   const int bank = issuerBankMessage(whole(t.PAN).c_str());
   if (bank >= 0) cardLabel += " " + ui(bank);
   printJustified(cardLabel, localized(maskedCard(t)), bodyFont);
@@ -49,11 +50,11 @@ void printCardLine(const TransactionRecord& t) {
 
 void printReferenceLine(const TransactionRecord& t) {
   if (whole(t.StanNo).empty()) {
-    printJustified(ui(79), "", bodyFont);
+    printJustified(ui(UI_MSG_TRACE_NO), "", bodyFont);
     return;
   }
   const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
-  printJustified(ui(79) + "-" + ui(12), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
+  printJustified(ui(UI_MSG_TRACE_NO) + "-" + ui(UI_MSG_REFERENCE_NO), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
 }
 
 void printIdentityLines(const TransactionRecord& t) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print.h"
 #include "print/print_text.h"
@@ -50,29 +51,29 @@ void printJustified(const std::string& label, const std::string& value, unsigned
 void printApprovedLines(const TransactionRecord& t, Layout layout, int copy) {
   switch (layout) {
     case Layout::Balance:
-      printAmountLine(0, whole(t.Balance).c_str(), amountFont, printSpacing);
-      printAmountLine(208, whole(t.BalanceAvailable).c_str(), bodyFont, printSpacing);
+      printAmountLine(UI_MSG_AMOUNT, whole(t.Balance).c_str(), amountFont, printSpacing);
+      printAmountLine(UI_MSG_AVAILABLE_BALANCE, whole(t.BalanceAvailable).c_str(), bodyFont, printSpacing);
       return;
     case Layout::Purchase:
       if (printtext::blank(whole(t.PriceWithDiscount))) {
-        printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+        printAmountLine(UI_MSG_AMOUNT, whole(t.Price).c_str(), amountFont, printSpacing);
       } else {
-        printAmountLine(180, whole(t.Price).c_str(), bodyFont, printSpacing);
-        printAmountLine(0, whole(t.PriceWithDiscount).c_str(), amountFont, printSpacing);
+        printAmountLine(UI_MSG_AMOUNT_BEFORE_DISCOUNT, whole(t.Price).c_str(), bodyFont, printSpacing);
+        printAmountLine(UI_MSG_AMOUNT, whole(t.PriceWithDiscount).c_str(), amountFont, printSpacing);
       }
       return;
     case Layout::BillPayment:
-      printJustified(ui(267), localized(whole(t.BillId) + "-" + whole(t.PaymentId)), bodyFont);
-      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      printJustified(ui(UI_MSG_BILL_AND_PAYMENT_ID), localized(whole(t.BillId) + "-" + whole(t.PaymentId)), bodyFont);
+      printAmountLine(UI_MSG_AMOUNT, whole(t.Price).c_str(), amountFont, printSpacing);
       return;
     case Layout::Voucher:
       printVoucherDesc(whole(t.BillId).c_str(), whole(t.PaymentId).c_str(), copy, t.companyId,
                        whole(t.companyName).c_str());
-      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      printAmountLine(UI_MSG_AMOUNT, whole(t.Price).c_str(), amountFont, printSpacing);
       return;
     case Layout::Topup:
       printJustified(whole(t.companyName), localized(receipt::maskedPhone(t)), bodyFont);
-      printAmountLine(0, whole(t.Price).c_str(), amountFont, printSpacing);
+      printAmountLine(UI_MSG_AMOUNT, whole(t.Price).c_str(), amountFont, printSpacing);
       return;
   }
 }
@@ -84,7 +85,7 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   printTicketType(kind == -1 ? row.reprintKind : kind, withCompany ? whole(t.companyName).c_str() : "", 0, copy);
   receipt::printIdentityLines(t);
   if (layout == Layout::Purchase && !whole(t.PurchaseId).empty())
-    printJustified(ui(206), localized(whole(t.PurchaseId)), bodyFont);
+    printJustified(ui(UI_MSG_PAYMENT_ID), localized(whole(t.PurchaseId)), bodyFont);
   receipt::printReferenceLine(t);
   // Approved only with a code present and 0, as on the result screen; a code missing or not a
   // number is a failure, never an approval. A reprint also asks the row to be finished: an
@@ -97,7 +98,7 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   else printNoResponseCodeLine(1);
   receipt::printSerialLine();
   if (layout == Layout::Purchase && copy == PRINT_COPY_MERCHANT)
-    sdkPrintStr(ui(207).c_str(), bodyFont, 0, 0, 10);
+    sdkPrintStr(ui(UI_MSG_KEEP_RECEIPT).c_str(), bodyFont, 0, 0, 10);
   const bool shortEnd = layout == Layout::Purchase || layout == Layout::Balance;
   return printTicketEnd(shortEnd ? 1 : 10);
 }
@@ -129,9 +130,9 @@ int printStoredTransactionTicket(const TransactionRecord* transaction) {
 }
 
 void printVoucherDesc(const char* serial, const char* pin, int copy, int companyId, const char* companyName) {
-  printJustified(ui(135), localized(serial ? serial : ""), bodyFont);
+  printJustified(ui(UI_MSG_VOUCHER_SERIAL), localized(serial ? serial : ""), bodyFont);
   if (copy != PRINT_COPY_CUSTOMER) return;
-  printJustified(ui(136), localized(pin ? pin : ""), emphasisFont);
+  printJustified(ui(UI_MSG_VOUCHER_PIN), localized(pin ? pin : ""), emphasisFont);
   int instruction = companyId == 9912 ? 268 : companyId == 9935 ? 269 : companyId == 9920 ? 270 : -1;
   printJustified(companyName ? companyName : "", instruction >= 0 ? ui(instruction) : "", bodyFont);
 }

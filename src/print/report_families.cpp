@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "core/ui_message_ids.h"
 #include "print/reports.h"
 #include "record/transaction_record.h"
 
 namespace report {
 namespace {
 
-constexpr int kAmountMessage = 0;
-constexpr int kBalanceMessage = 2;
 
 const Family kFamilies[] = {
     {PROCESS_CODE_PURCHASE, 3, 0, 149, 150, EntryLines::None},
@@ -17,9 +16,9 @@ const Family kFamilies[] = {
     {PROCESS_CODE_VOUCHER, 78, 2, 153, 154, EntryLines::Voucher},
     {PROCESS_CODE_TOPUP, 74, 3, 281, 282, EntryLines::Topup},
     // Not summed, but each entry under a label of its own rather than the previous entry's.
-    {PROCESS_CODE_BALANCE, kBalanceMessage, -1, 0, 0, EntryLines::None},
+    {PROCESS_CODE_BALANCE, UI_MSG_BALANCE_INQUIRY, -1, 0, 0, EntryLines::None},
 };
-const Family kOtherFamily = {nullptr, kAmountMessage, -1, 0, 0, EntryLines::None};
+const Family kOtherFamily = {nullptr, UI_MSG_AMOUNT, -1, 0, 0, EntryLines::None};
 
 static_assert(sizeof kFamilies / sizeof kFamilies[0] == REPORT_FAMILY_COUNT + 1, "four summed families and balance");
 

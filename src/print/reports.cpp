@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print.h"
 #include "print/print_text.h"
@@ -22,11 +23,6 @@ using printtext::ui;
 using printtext::whole;
 
 constexpr int kReportHeaderKind = 9;
-constexpr int kFromMessage = 112;
-constexpr int kToMessage = 114;
-constexpr int kTotalCountMessage = 11;
-constexpr int kTotalSumMessage = 198;
-constexpr int kBillMessage = 267;
 constexpr int kReportMerchantSpacing = 10;
 // A date-time of the range is 14 digits; the lines print the 12 after the century.
 constexpr size_t kDateTimeDigits = 14;
@@ -41,8 +37,8 @@ void printHead(int titleMessage, const char* from, const char* to, int subMessag
   printTicketType(kReportHeaderKind, "", 0, titleMessage);
   printCurrentDateTime();
   receipt::printTerminalMerchantLine();
-  printDateTime(kFromMessage, compactOf(from).c_str());
-  printDateTime(kToMessage, compactOf(to).c_str());
+  printDateTime(UI_MSG_FROM_DATE, compactOf(from).c_str());
+  printDateTime(UI_MSG_TO_DATE, compactOf(to).c_str());
   printTicketType(kReportHeaderKind, "", 0, subMessage);
 }
 
@@ -53,7 +49,7 @@ void printEntry(const TransactionRecord& t) {
   receipt::printReferenceLine(t);
   switch (family->lines) {
     case report::EntryLines::Bill:
-      sdkPrintStrJustified(ui(kBillMessage).c_str(), localized(whole(t.BillId) + "-" + whole(t.PaymentId)).c_str(),
+      sdkPrintStrJustified(ui(UI_MSG_BILL_AND_PAYMENT_ID).c_str(), localized(whole(t.BillId) + "-" + whole(t.PaymentId)).c_str(),
                            bodyFont, startAlignment(), 0, printSpacing);
       break;
     case report::EntryLines::Voucher:
@@ -83,8 +79,8 @@ void printTotals(const TransactionRecord* records, int count) {
     printNumbers(family->sumMessage, totals.family[i].sumRials);
   }
   printSeparator(0);
-  printNumbers(kTotalCountMessage, totals.count);
-  printNumbers(kTotalSumMessage, totals.sumRials);
+  printNumbers(UI_MSG_TOTAL_COUNT, totals.count);
+  printNumbers(UI_MSG_TOTAL_AMOUNT, totals.sumRials);
   TRACE("report totals: count[%lld] sum[%lld]", static_cast<long long>(totals.count),
         static_cast<long long>(totals.sumRials));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print.h"
 #include "print/print_text.h"
@@ -46,9 +47,9 @@ int printReverseTicketOfKind(const TransactionRecord* transaction, int kind) {
   const TransactionRecord& t = *transaction;
   printTicketType(8, "", kind, 0);
   receipt::printIdentityLines(t);
-  sdkPrintStrJustified(printtext::ui(79).c_str(), printtext::localized(printtext::whole(t.StanNo)).c_str(),
+  sdkPrintStrJustified(printtext::ui(UI_MSG_TRACE_NO).c_str(), printtext::localized(printtext::whole(t.StanNo)).c_str(),
                        bodyFont, startAlignment(), 0, printSpacing);
-  printText(printtext::ui(1).c_str(), titleFont, printSpacing);
+  printText(printtext::ui(UI_MSG_TRANSACTION_UNSUCCESSFUL).c_str(), titleFont, printSpacing);
   const bool persian = currentLanguage() != LANGUAGE_ENGLISH;
   const int topupLines[] = {138, 139, persian ? 214 : -1};
   const int otherLines[] = {140, 141, 215};

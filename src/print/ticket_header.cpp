@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "print/layout.h"
 #include "print/print_text.h"
 
@@ -16,35 +17,35 @@ std::string copyMessage(int copy) { return ui(copy == 3 ? 129 : 127); }
 
 std::string copyByNumber(int copy) {
   switch (copy) {
-    case 2: return ui(128);
-    case 3: return ui(129);
-    default: return ui(127);
+    case 2: return ui(UI_MSG_MERCHANT_COPY);
+    case 3: return ui(UI_MSG_REPRINT);
+    default: return ui(UI_MSG_CUSTOMER_COPY);
   }
 }
 
 std::string reversedServiceMessage(int step) {
   switch (step) {
-    case 1: return ui(3);
-    case 4: return ui(34);
-    case 5: return ui(35);
-    case 6: return ui(74);
+    case 1: return ui(UI_MSG_PURCHASE);
+    case 4: return ui(UI_MSG_BILL_PAYMENT);
+    case 5: return ui(UI_MSG_MOBILE_CHARGE);
+    case 6: return ui(UI_MSG_DIRECT_TOPUP);
     default: return "";
   }
 }
 
 std::string headerText(int kind, const std::string& text, int step, int copy) {
   switch (kind) {
-    case 1: return ui(143);
-    case 2: return ui(273);
+    case 1: return ui(UI_MSG_CONFIGURATION_TICKET);
+    case 2: return ui(UI_MSG_COMMUNICATION_TICKET);
     case 3:
-      return ui(2) + "-" + ui(51) + " " + printtext::localized(printtext::amount(setting.BalanceWage)) + " " + ui(5);
-    case 4: return ui(3) + " - " + copyByNumber(copy);
-    case 5: return ui(130) + " " + text + " - " + copyMessage(copy);
-    case 6: return ui(78) + " - " + copyMessage(copy);
-    case 7: return ui(74) + " " + text + " - " + copyMessage(copy);
-    case 8: return "***" + reversedServiceMessage(step) + " - " + ui(127) + "***";
+      return ui(UI_MSG_BALANCE_INQUIRY) + "-" + ui(UI_MSG_FEE) + " " + printtext::localized(printtext::amount(setting.BalanceWage)) + " " + ui(UI_MSG_RIAL);
+    case 4: return ui(UI_MSG_PURCHASE) + " - " + copyByNumber(copy);
+    case 5: return ui(UI_MSG_BILL) + " " + text + " - " + copyMessage(copy);
+    case 6: return ui(UI_MSG_CHARGE_VOUCHER) + " - " + copyMessage(copy);
+    case 7: return ui(UI_MSG_DIRECT_TOPUP) + " " + text + " - " + copyMessage(copy);
+    case 8: return "***" + reversedServiceMessage(step) + " - " + ui(UI_MSG_CUSTOMER_COPY) + "***";
     case 9: return copy > 0 ? ui(copy) : text;
-    case 11: return ui(131);
+    case 11: return ui(UI_MSG_INFORMATION_TICKET);
     default: return "";
   }
 }

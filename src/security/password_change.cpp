@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "security/passwords.h"
 #include "security/wipe.h"
 #include "trace/trace.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-constexpr int kChangeTitle = 96;
-constexpr int kSupervisorChangeTitle = 201;
-constexpr int kIntroMessage = 98;
-constexpr int kNewPasswordMessage = 99;
-constexpr int kRepeatMessage = 100;
-constexpr int kSecondCancelledMessage = 101;
-constexpr int kDifferMessage = 102;
-constexpr int kCancelledMessage = 60;
-constexpr int kDoneMessage = 61;
-constexpr int kFailedMessage = 62;
 constexpr int kNoticeWaitMs = 1500;
 constexpr int kPasswordRow = 4;
 
@@ -40,7 +31,7 @@ struct PasswordKind {
 void showFailure(const PasswordKind& kind, int message) {
   if (kind.retitleOnError) {
     sdkDispClearScreen();
-    showTitle(kChangeTitle, 0);
+    showTitle(UI_MSG_CHANGE_PASSWORD, 0);
   }
   showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeWaitMs);
 }
@@ -53,21 +44,21 @@ int changePassword(const PasswordKind& kind) {
 
   sdkDispClearScreen();
   showTitle(kind.title, 0);
-  if (kind.intro) showMessageRow(kIntroMessage, 1, SDK_DISP_CENTER, 0);
-  showMessageRow(kNewPasswordMessage, 2, SDK_DISP_CENTER, 0);
+  if (kind.intro) showMessageRow(UI_MSG_PASSWORD_CHANGE_INTRO, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_NEW_PASSWORD, 2, SDK_DISP_CENTER, 0);
   if (getPass(kPasswordRow, PASSWORD_MIN_LENGTH, PASSWORD_MAX_LENGTH, DIALOG_TIMEOUT_MS, first, &length) != 1) {
-    showFailure(kind, kCancelledMessage);
+    showFailure(kind, UI_MSG_CANCELLED);
     result = -3;
   } else {
     clearRows();
-    showMessageRow(kRepeatMessage, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_REPEAT_PASSWORD, 2, SDK_DISP_CENTER, 0);
     if (getPass(kPasswordRow, PASSWORD_MIN_LENGTH, PASSWORD_MAX_LENGTH, DIALOG_TIMEOUT_MS, second, &length) != 1) {
-      showFailure(kind, kSecondCancelledMessage);
+      showFailure(kind, UI_MSG_PASSWORD_NOT_CONFIRMED);
       result = -4;
     } else {
       TRACE("newPass[%s] ============ newPassRe[%s]", "****", "****");
       if (std::strcmp(first, second) != 0) {
-        showFailure(kind, kDifferMessage);
+        showFailure(kind, UI_MSG_WRONG_PASSWORD);
         result = -5;
       } else {
         TRACE("Update %s Password ...\r\n", kind.name);
@@ -76,12 +67,12 @@ int changePassword(const PasswordKind& kind) {
           trimPassword(first);
           std::snprintf(kind.field, kind.fieldSize, "%s", first);
           clearRows();
-          showMessageRow(kDoneMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+          showMessageRow(UI_MSG_SUCCESSFUL, 2, SDK_DISP_CENTER, kNoticeWaitMs);
         } else {
           // Not on file means not changed: the old password is the one a restart brings back.
           if (result == 0) result = SDK_ERR;
           TRACE("%s password not written [%d]; the old one stays", kind.name, result);
-          showFailure(kind, kFailedMessage);
+          showFailure(kind, UI_MSG_FAILED);
         }
       }
     }
@@ -94,7 +85,7 @@ int changePassword(const PasswordKind& kind) {
 }  // namespace
 
 int merchantChangePass() {
-  const PasswordKind kind{"MerchantPass", setting.MerchantPass, sizeof setting.MerchantPass, kChangeTitle, true,
+  const PasswordKind kind{"MerchantPass", setting.MerchantPass, sizeof setting.MerchantPass, UI_MSG_CHANGE_PASSWORD, true,
                           false, "Merchant"};
   int result = changePassword(kind);
   TRACE("+++++ merchantChangePass[%d] +++++", result);
@@ -103,7 +94,7 @@ int merchantChangePass() {
 
 int supervisorMenuChangePass() {
   const PasswordKind kind{"SupervisorPass", setting.SupervisorPass, sizeof setting.SupervisorPass,
-                          kSupervisorChangeTitle, false, true, "Supervisor"};
+                          UI_MSG_CHANGE_SUPERVISOR_PASSWORD, false, true, "Supervisor"};
   int result = changePassword(kind);
   TRACE("+++++ supervisorMenuChangePass[%d] +++++", result);
   return result;

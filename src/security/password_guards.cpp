@@ -7,6 +7,7 @@
 
 #include "calendar/calendar.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "security/passwords.h"
 #include "security/wipe.h"
 #include "trace/trace.h"
@@ -14,11 +15,6 @@
 
 namespace {
 
-constexpr int kMerchantTitle = 121;
-constexpr int kSupervisorTitle = 123;
-constexpr int kSupportTitle = 124;
-constexpr int kManagerTitle = 125;
-constexpr int kLockedMessage = 185;
 constexpr int kLockShownMs = 10000;
 
 int checkSettingPassword(int title, const char* stored) {
@@ -38,8 +34,8 @@ void writeSupportKey(const char* key, const char* value) {
 // The lock's time of day, hh:mm:ss, for ten seconds.
 void showLock(const char* lock) {
   sdkDispClearScreen();
-  showTitle(kSupportTitle, 0);
-  showMessageRow(kLockedMessage, 2, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_SUPPORT_PASSWORD, 0);
+  showMessageRow(UI_MSG_SUPPORT_LOCKED_UNTIL, 2, SDK_DISP_CENTER, 0);
   char shown[16];
   std::snprintf(shown, sizeof shown, "%.2s:%.2s:%.2s", lock + 6, lock + 8, lock + 10);
   showTextRow(shown, 4, SDK_DISP_CENTER, kLockShownMs);
@@ -52,14 +48,14 @@ bool supportLockActive(const char* lock, const char* now) {
   return std::strncmp(lock, now, SUPPORT_LOCK_TEXT_LENGTH) > 0;
 }
 
-int checkMerchantPassword() { return checkSettingPassword(kMerchantTitle, setting.MerchantPass); }
+int checkMerchantPassword() { return checkSettingPassword(UI_MSG_MERCHANT_PASSWORD, setting.MerchantPass); }
 
-int checkSupervisorPassword() { return checkSettingPassword(kSupervisorTitle, setting.SupervisorPass); }
+int checkSupervisorPassword() { return checkSettingPassword(UI_MSG_SUPERVISOR_PASSWORD, setting.SupervisorPass); }
 
 int checkManagerPassword() {
   char expected[MANAGER_PASSWORD_SIZE] = {0};
   getManagerPassTELM(setting.SerialNo, expected);
-  int result = checkPassword(kManagerTitle, expected, static_cast<int>(std::strlen(expected)));
+  int result = checkPassword(UI_MSG_MANAGER_PASSWORD, expected, static_cast<int>(std::strlen(expected)));
   security::wipe(expected, sizeof expected);
   TRACE("---------------------------------------- checkManagerPassword [%d]", result);
   return result;
@@ -78,7 +74,7 @@ int checkSupportPassword() {
   std::snprintf(setting.SupportUserLock, sizeof setting.SupportUserLock, "0");
   writeSupportKey("SupportUserLock", "0");
 
-  int result = checkPassword(kSupportTitle, SUPPORT_PASSWORD, 4);
+  int result = checkPassword(UI_MSG_SUPPORT_PASSWORD, SUPPORT_PASSWORD, 4);
   TRACE("---------------------------------------- checkSupportPassword [%d]", result);
   if (result == PASSWORD_WRONG) {
     if (setting.SupportUserFailedTimes < SUPPORT_MAX_FAILURES) {

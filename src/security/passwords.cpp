@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calendar/calendar.h"
+#include "core/ui_message_ids.h"
 #include "core/version.h"
 #include "security/wipe.h"
 #include "trace/trace.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int kPasswordPromptMessage = 122;
-constexpr int kCancelledMessage = 60;
-constexpr int kWrongMessage = 102;
 constexpr int kNoticeWaitMs = 1500;
 constexpr int kPasswordRow = 4;
 
@@ -44,14 +42,14 @@ void trimPassword(char* text) {
 int checkPassword(int titleMessage, const char* expected, int expectedLength) {
   sdkDispClearScreen();
   showTitle(titleMessage, 0);
-  showMessageRow(kPasswordPromptMessage, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_ENTER_PASSWORD, 2, SDK_DISP_CENTER, 0);
 
   char typed[PASSWORD_MAX_LENGTH + 1] = {0};
   int typedLength = 0;
   int result = getPass(kPasswordRow, PASSWORD_MIN_LENGTH, PASSWORD_MAX_LENGTH, DIALOG_TIMEOUT_MS, typed,
                        &typedLength);
   if (result != 1) {
-    showMessageRow(kCancelledMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+    showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, kNoticeWaitMs);
   } else {
     char want[64] = {0};
     std::snprintf(want, sizeof want, "%s", expected ? expected : "");
@@ -59,7 +57,7 @@ int checkPassword(int titleMessage, const char* expected, int expectedLength) {
     trimPassword(want);
     result = std::strcmp(typed, want) == 0 ? 0 : PASSWORD_WRONG;
     security::wipe(want, sizeof want);
-    if (result != 0) showMessageRow(kWrongMessage, 2, SDK_DISP_CENTER, kNoticeWaitMs);
+    if (result != 0) showMessageRow(UI_MSG_WRONG_PASSWORD, 2, SDK_DISP_CENTER, kNoticeWaitMs);
   }
   TRACE("<<<<<<<<<<< checkPassword::pass[%s]passLen[%d]sPass[%s]spLen[%d]result[%d] >>>>>>>>>>>> \r\n", "****",
         typedLength, "****", expectedLength, result);

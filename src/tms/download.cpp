@@ -19,7 +19,6 @@ constexpr int kConfirmWaitMs = 10000;
 constexpr int kOutcomeShownMs = 5000;
 constexpr int kRebootPauseMs = 2000;
 constexpr int kExchangeKind = 3;
-constexpr int kMessageSize = 128;
 constexpr int kFontSize = 24;
 constexpr int kColourBlack = 0;
 constexpr int kColourWhite = 1;
@@ -51,7 +50,7 @@ int tmsCircle(char* message) {
   std::memcpy(setting.TmsLastConnectionTime, when, sizeof when);
   updateSettingKeyValue("MISC", "TmsLastConnectionTime", when);
 
-  char local[kMessageSize] = {0};
+  char local[UI_MSG_MERCHANT_COPY] = {0};
   char* words = message ? message : local;
   words[0] = '\0';
   int kind = kExchangeKind;
@@ -96,7 +95,7 @@ int shortcutSupervisorTMSconnect() {
     sdkDispClearScreen();
     showTitle(UI_MSG_TMS_CONNECT, 0);
     showMessageRow(UI_MSG_TMS_RECEIVING, 2, SDK_DISP_CENTER, 0);
-    char words[kMessageSize] = {0};
+    char words[UI_MSG_MERCHANT_COPY] = {0};
     result = tmsCircle(words);
     char path[128];
     paramFilePath(path);

@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "record/transaction_record.h"
 #include "transaction/driver.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-constexpr int kBalanceTitle = 2;
-constexpr int kFeeMessage = 51;
-constexpr int kCurrencyMessage = 5;
-constexpr int kPinMessage = 52;
-constexpr int kLinkErrorMessage = 17;
 constexpr int kFailureMs = 1500;
 constexpr int kResultWaitMs = 15000;
 constexpr int kEnterOnResult = 0;
@@ -36,20 +32,20 @@ std::string uiText(int number) {
 int customerBalance() {
   sdkDispClearScreen();
   sdkDispSetFontSize(24);
-  showTitle(kBalanceTitle, 0);
+  showTitle(UI_MSG_BALANCE_INQUIRY, 0);
   char fee[AMOUNT_TEXT_SIZE];
   formatAmountWithSeparators(setting.BalanceWage, fee);
   char shownFee[2 * AMOUNT_TEXT_SIZE];
   localizeDigits(fee, shownFee);
-  std::string feeRow = uiText(kFeeMessage) + " " + shownFee + " " + uiText(kCurrencyMessage);
+  std::string feeRow = uiText(UI_MSG_FEE) + " " + shownFee + " " + uiText(UI_MSG_RIAL);
   showTextRow(feeRow.c_str(), 1, SDK_DISP_CENTER, 0);
-  showMessageRow(kPinMessage, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_ENTER_PIN, 3, SDK_DISP_CENTER, 0);
   int pin = getPinDialog(0);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_BALANCE);
   if (r <= RESULT_NO_LINK) {
     clearRows();
-    showMessageRow(kLinkErrorMessage, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_CONNECTION_ERROR, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kFailureMs);
     return r;
   }

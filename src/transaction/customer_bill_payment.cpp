@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "iso8583/text_helpers.h"
 #include "record/transaction_record.h"
 #include "transaction/bill_info.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-constexpr int kBillTitle = 34;
-constexpr int kWrongIdsMessage = 266;
-constexpr int kBillMessage = 130;
-constexpr int kPinMessage = 52;
-constexpr int kLinkErrorMessage = 17;
 constexpr int kMessageMs = 1500;
 constexpr int kPriceDigits = 12;
 constexpr int kLogoX = 126;
@@ -31,7 +27,7 @@ constexpr int kLogoSize = 72;
 }  // namespace
 
 int customerBillPayment() {
-  showTitle(kBillTitle, 0);
+  showTitle(UI_MSG_BILL_PAYMENT, 0);
   sdkDispSetFontSize(24);
   char billId[BILL_ID_MAX_LENGTH + 1];
   char paymentId[BILL_ID_MAX_LENGTH + 1];
@@ -44,7 +40,7 @@ int customerBillPayment() {
   char logo[BILL_LOGO_PATH_SIZE];
   if (getBillInfo(billId, paymentId, name, sizeof name, amount, logo) < 0) {
     clearRows();
-    showMessageRow(kWrongIdsMessage, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_INVALID_BILL_IDS, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kMessageMs);
     return -1;
   }
@@ -56,13 +52,13 @@ int customerBillPayment() {
   clearRowRange(1, 5);
   showAmountRow(amount, 1);
   char label[MESSAGE_TEXT_SIZE];
-  getUiMessage(kBillMessage, label);
+  getUiMessage(UI_MSG_BILL, label);
   std::string organisation = std::string(label) + " " + name;
   showTextRow(organisation.c_str(), 2, SDK_DISP_CENTER, 0);
   drawBmp(kLogoX, kLogoY, kLogoSize, kLogoSize, logo);
-  showMessageRow(kPinMessage, 4, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_ENTER_PIN, 4, SDK_DISP_CENTER, 0);
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_BILL_PAYMENT);
-  return customerCompleteTransaction(r, RECEIPT_BILL_PAYMENT, kLinkErrorMessage, kMessageMs);
+  return customerCompleteTransaction(r, RECEIPT_BILL_PAYMENT, UI_MSG_CONNECTION_ERROR, kMessageMs);
 }

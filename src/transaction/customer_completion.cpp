@@ -9,6 +9,7 @@
 #include "comm/comm.h"
 #include "core/incomplete_transaction.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
 #include "storage/transaction_status.h"
 #include "transaction/driver.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int kAdviceTitle = 82;
-constexpr int kSendingMessage = 28;
-constexpr int kCancelledMessage = 60;
 constexpr int kMessageMs = 1500;
 constexpr int kRefusalBeeps = 3;
 
@@ -35,7 +33,7 @@ bool reversalStillOwed(const TransactionRecord& t) {
 
 int customerPinRefused(int pinResult) {
   clearRows();
-  showMessageRow(kCancelledMessage, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, 0);
   sdkmSleep(kMessageMs);
   TRACE("customerPinRefused::getPinDialog[%d]", pinResult);
   return pinResult;
@@ -75,7 +73,7 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
   // The exchange may have left the link in any state: the advice gets a fresh one.
   if (setting.HostConnectionType != LINK_PSTN) {
     remoteDisconnectX();
-    remoteConnectXSmax(kAdviceTitle, kSendingMessage);
+    remoteConnectXSmax(UI_MSG_ADVICE, UI_MSG_SENDING_TO_HOST);
   }
   int advice = doTransaction(TT_APPROVE);
   TRACE("customerCompleteTransaction::advice[%d]", advice);

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "iso8583/text_helpers.h"
 #include "transaction/bill_info.h"
 #include "transaction/mobile_charge.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kInputRow = 4;
 constexpr int kBillIdMinDigits = 5;
-constexpr int kAmountPromptMessage = 4;
-constexpr int kCurrencyMessage = 5;
-constexpr int kPurchaseIdMessage = 206;
-constexpr int kBillIdMessage = 72;
-constexpr int kPaymentIdMessage = 73;
-constexpr int kPhoneMessage = 93;
 
 std::string uiText(int number) {
   char text[MESSAGE_TEXT_SIZE];
@@ -51,7 +46,7 @@ int askBillIdentifier(int promptMessage, char* out) {
 int askPurchaseAmount(int titleMessage, char* amount) {
   showTitle(titleMessage, 0);
   sdkDispSetFontSize(24);
-  std::string prompt = uiText(kAmountPromptMessage) + "-" + uiText(kCurrencyMessage);
+  std::string prompt = uiText(UI_MSG_ENTER_AMOUNT) + "-" + uiText(UI_MSG_RIAL);
   showTextRow(prompt.c_str(), 1, SDK_DISP_CENTER, 0);
   sdkDispSetFontSize(32);
   int r;
@@ -70,12 +65,12 @@ void showAmountRow(const char* amount, int row) {
   formatAmountWithSeparators(std::strtoll(amount, nullptr, 10), grouped);
   char shown[2 * AMOUNT_TEXT_SIZE];
   localizeDigits(grouped, shown);
-  std::string text = std::string(shown) + " " + uiText(kCurrencyMessage);
+  std::string text = std::string(shown) + " " + uiText(UI_MSG_RIAL);
   showTextRow(text.c_str(), row, SDK_DISP_CENTER, 0);
 }
 
 int askPurchaseId(char* id) {
-  showMessageRow(kPurchaseIdMessage, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_PAYMENT_ID, 1, SDK_DISP_CENTER, 0);
   id[0] = '\0';
   int r = getNumbers(kInputRow, 1, PURCHASE_ID_MAX_DIGITS, CUSTOMER_INPUT_WAIT_MS, id, 0);
   TRACE("askPurchaseId::id[%s] result[%d]", r == 0 ? id : "", r);
@@ -83,8 +78,8 @@ int askPurchaseId(char* id) {
 }
 
 int askBillIdentifiers(char* billId, char* paymentId) {
-  if (askBillIdentifier(kBillIdMessage, billId) != 0) return -1;
-  if (askBillIdentifier(kPaymentIdMessage, paymentId) != 0) return -1;
+  if (askBillIdentifier(UI_MSG_BILL_ID, billId) != 0) return -1;
+  if (askBillIdentifier(UI_MSG_BILL_PAYMENT_ID, paymentId) != 0) return -1;
   TRACE("askBillIdentifiers::BillId[%s] PaymentId[%s]", billId, paymentId);
   return 0;
 }
@@ -92,7 +87,7 @@ int askBillIdentifiers(char* billId, char* paymentId) {
 int askPhoneNumber(int titleMessage, char* phone) {
   for (;;) {
     showTitle(titleMessage, 0);
-    showMessageRow(kPhoneMessage, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_MOBILE_NUMBER, 2, SDK_DISP_CENTER, 0);
     phone[0] = '\0';
     int r = getNumbers(kInputRow, PHONE_NUMBER_LENGTH, PHONE_NUMBER_LENGTH, CUSTOMER_INPUT_WAIT_MS, phone, 1);
     if (r != 0) return -1;

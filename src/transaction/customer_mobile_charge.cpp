@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
 #include "transaction/customer_inputs.h"
 #include "transaction/driver.h"
@@ -16,12 +17,6 @@
 
 namespace {
 
-constexpr int kTopupTitle = 74;
-constexpr int kVoucherTitle = 78;
-constexpr int kCurrencyMessage = 5;
-constexpr int kPinMessage = 52;
-constexpr int kConfirmMessage = 92;
-constexpr int kLinkErrorMessage = 17;
 constexpr int kFailureMs = 1500;
 constexpr int kLogoX = 126;
 constexpr int kLogoY = 135;
@@ -39,7 +34,7 @@ std::string amountText() {
   formatAmountWithSeparators(std::strtoll(currentTransaction.Price, nullptr, 10), grouped);
   char shown[2 * AMOUNT_TEXT_SIZE];
   localizeDigits(grouped, shown);
-  return std::string(shown) + " " + uiText(kCurrencyMessage);
+  return std::string(shown) + " " + uiText(UI_MSG_RIAL);
 }
 
 void drawLogo(int operatorRow) {
@@ -57,8 +52,8 @@ int customerMobileCharge() {
 }
 
 int customerMobileChargeAction(int choice) {
-  if (choice == 1) return customerMobileChargeCommon(0, kTopupTitle);
-  if (choice == 2) return customerMobileChargeCommon(1, kVoucherTitle);
+  if (choice == 1) return customerMobileChargeCommon(0, UI_MSG_DIRECT_TOPUP);
+  if (choice == 2) return customerMobileChargeCommon(1, UI_MSG_CHARGE_VOUCHER);
   return 0;
 }
 
@@ -78,27 +73,27 @@ int customerMobileChargeCommon(int voucher, int titleMessage) {
 }
 
 int customerMobileChargeVoucher(int operatorRow) {
-  showTitle(kVoucherTitle, 0);
+  showTitle(UI_MSG_CHARGE_VOUCHER, 0);
   showTextRow(amountText().c_str(), 1, SDK_DISP_CENTER, 0);
-  std::string product = uiText(kVoucherTitle) + " " + currentTransaction.companyName;
+  std::string product = uiText(UI_MSG_CHARGE_VOUCHER) + " " + currentTransaction.companyName;
   showTextRow(product.c_str(), 2, SDK_DISP_CENTER, 0);
   drawLogo(operatorRow);
-  showMessageRow(kPinMessage, 4, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_ENTER_PIN, 4, SDK_DISP_CENTER, 0);
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_VOUCHER);
-  return customerCompleteTransaction(r, RECEIPT_VOUCHER, kLinkErrorMessage, kFailureMs);
+  return customerCompleteTransaction(r, RECEIPT_VOUCHER, UI_MSG_CONNECTION_ERROR, kFailureMs);
 }
 
 int customerMobileChargeTopup(int operatorRow) {
   char phone[PHONE_NUMBER_LENGTH + 1];
-  if (askPhoneNumber(kTopupTitle, phone) != 0) return -1;
+  if (askPhoneNumber(UI_MSG_DIRECT_TOPUP, phone) != 0) return -1;
   setField(currentTransaction.CellphonNumber, phone);
   clearRowRange(1, 4);
   std::string summary = std::string(currentTransaction.companyName) + " " + amountText();
   showTextRow(summary.c_str(), 1, SDK_DISP_CENTER, 0);
   showTextRow(phone, 2, SDK_DISP_CENTER, 0);
-  showMessageRow(kConfirmMessage, 3, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_CONFIRM_TOPUP, 3, SDK_DISP_CENTER, 0);
   drawKeyHintBar();
   drawLogo(operatorRow);
   if (askTopupConfirmation() != 0) {
@@ -106,9 +101,9 @@ int customerMobileChargeTopup(int operatorRow) {
     return -2;
   }
   clearRowRange(3, 3);
-  showMessageRow(kPinMessage, 4, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_ENTER_PIN, 4, SDK_DISP_CENTER, 0);
   int pin = getPinDialog(3);
   if (pin != 1) return customerPinRefused(pin);
   int r = doTransaction(TT_TOPUP);
-  return customerCompleteTransaction(r, RECEIPT_TOPUP, kLinkErrorMessage, kFailureMs);
+  return customerCompleteTransaction(r, RECEIPT_TOPUP, UI_MSG_CONNECTION_ERROR, kFailureMs);
 }

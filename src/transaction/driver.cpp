@@ -25,12 +25,10 @@
 
 namespace {
 
-constexpr int kWaitMessage = 204;
 constexpr int kNoLinkMessage = UI_MSG_CONNECTION_ERROR;
 // No message of the table says that the storage failed; the connection error is the one the
 // customer already reads as "this transaction did not go through".
 constexpr int kNotStoredMessage = UI_MSG_NOT_STORED;
-constexpr int kPinFailedMessage = 280;
 constexpr int kNoticeMs = 1500;
 constexpr int kPollMs = 1000;
 
@@ -220,7 +218,7 @@ int doTransaction(int type) {
   const TransactionTypeInfo* info = transactionTypeInfo(type);
   TRACE("doTransaction type[%d] %s", type, info ? info->name : "unknown");
 
-  showMessageRow(kWaitMessage, 1, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
   if (!waitForLink(DRIVER_LINK_WAIT_MS, kPollMs)) {
     giveUpLink();
     notice(kNoLinkMessage);
@@ -233,7 +231,7 @@ int doTransaction(int type) {
     TransactionRecord& t = currentTransaction;
     int result = getPinBlock(t.PAN, static_cast<int>(strnlen(t.PAN, sizeof t.PAN)), t.PIN, t.PinBlock);
     if (result != SDK_OK) {
-      notice(kPinFailedMessage);
+      notice(UI_MSG_PIN_ERROR);
       TRACE("doTransaction: PIN block failed [%d]", result);
       return RESULT_PIN_FAILED;
     }

@@ -8,6 +8,7 @@
 #include "comm/sim_registration.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "host/host_messages.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
@@ -16,21 +17,13 @@
 
 namespace {
 
-constexpr int kSimMissingMessage = 271;
-constexpr int kSimRefusedMessage = 323;
-constexpr int kSimTitle = 306;
-constexpr int kLogonTitle = 70;
-constexpr int kWaitMessage = 204;
-constexpr int kDoneMessage = 61;
-constexpr int kFailedMessage = 62;
-constexpr int kRollTitle = 44;
 constexpr int kNoticeMs = 1500;
 constexpr int kLogonResultMs = 6000;
 constexpr int kSimIdTimeoutMs = 8000;
 
 void simNotice(int message) {
   sdkDispClearScreen();
-  showTitle(kSimTitle, 0);
+  showTitle(UI_MSG_SIM_CARD, 0);
   showMessageRow(message, 2, SDK_DISP_CENTER, kNoticeMs);
 }
 
@@ -43,26 +36,26 @@ int doLogon() {
     int read = readCurrentSimCardId(kSimIdTimeoutMs);
     if (read <= 0 || currentSimCardId[0] == '\0') {
       clearRows();
-      showMessageRow(kSimMissingMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+      showMessageRow(UI_MSG_NO_SIM_CARD, 2, SDK_DISP_CENTER, kNoticeMs);
       TRACE("doLogon: no SIM identifier [%d]", read);
       return RESULT_PIN_FAILED;
     }
     int registration = checkSimCardRegistration();
     if (registration == SIM_NO_IDENTIFIER) {
-      simNotice(kSimMissingMessage);
+      simNotice(UI_MSG_NO_SIM_CARD);
       return SIM_NO_IDENTIFIER;
     }
     if (registration != 0) {
-      simNotice(kSimRefusedMessage);
+      simNotice(UI_MSG_SIM_NOT_REGISTERED);
       TRACE("doLogon: SIM registration refused [%d]", registration);
       return RESULT_SIM_REFUSED;
     }
   }
 
   connectionWanted.store(1);
-  int link = remoteConnectXSmax(kLogonTitle, kWaitMessage);
+  int link = remoteConnectXSmax(UI_MSG_LOGON, UI_MSG_PLEASE_WAIT_LINK);
   if (link == RESULT_SIM_REFUSED) {
-    simNotice(kSimRefusedMessage);
+    simNotice(UI_MSG_SIM_NOT_REGISTERED);
     return link;
   }
   int result = doTransaction(TT_LOGON);
@@ -72,11 +65,11 @@ int doLogon() {
   char text[MESSAGE_DESCRIPTION_SIZE] = {0};
   if (result == 0) {
     printConfigTicket();
-    getUiMessage(kDoneMessage, text);
+    getUiMessage(UI_MSG_SUCCESSFUL, text);
   } else {
     char description[MESSAGE_TEXT_SIZE] = {0};
     if (result >= 1 && result <= 99) getRcMessage(result, description);
-    if (description[0] == '\0') getUiMessage(kFailedMessage, description);
+    if (description[0] == '\0') getUiMessage(UI_MSG_FAILED, description);
     std::snprintf(text, sizeof text, "%s - %d", description, result);
     for (int i = 0; i < 3; ++i) sdkSysBeep(1);
   }
@@ -91,10 +84,10 @@ int doRollRequest() {
   unsigned char answer[HOST_BUFFER_SIZE] = {0};
   int requestLength = getRollRequestTransaction(request, sizeof request);
   int answerLength = 0;
-  int result = trxAction(request, requestLength, answer, &answerLength, 0, 1, kRollTitle, 1, 1);
+  int result = trxAction(request, requestLength, answer, &answerLength, 0, 1, UI_MSG_ROLL_REQUEST, 1, 1);
   if (result > 0) result = parseRollRequestTransaction(answer, answerLength);
   TRACE("doRollRequest result[%d]", result);
   clearRows();
-  showMessageRow(result == 0 ? kDoneMessage : kFailedMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+  showMessageRow(result == 0 ? UI_MSG_SUCCESSFUL : UI_MSG_FAILED, 2, SDK_DISP_CENTER, kNoticeMs);
   return result;
 }

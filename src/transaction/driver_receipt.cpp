@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "storage/transaction_status.h"
 #include "trace/trace.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int kCustomerCopy = 1;
 constexpr int kMerchantCopy = 2;
 constexpr int kReceiptWaitMs = 15000;
-constexpr int kPurchaseTitle = 3;
-constexpr int kMerchantCopyMessage = 126;
 
 bool approved(const TransactionRecord& record) {
   return record.ResponseCode[0] != '\0' && std::atoi(record.ResponseCode) == 0;
@@ -66,9 +65,9 @@ int managePrintReceit(TransactionRecord record, int receiptKind) {
     bool print = setting.SupportMerchantAutoPrint == 1;
     if (!print) {
       sdkDispClearScreen();
-      showTitle(kPurchaseTitle, 0);
+      showTitle(UI_MSG_PURCHASE, 0);
       drawBmp(4, 209, 312, 30, setting.Language == 1 ? "/mtd0/res/downPrintEn.bmp" : "/mtd0/res/downPrint.bmp");
-      showMessageRow(kMerchantCopyMessage, 2, SDK_DISP_CENTER, 0);
+      showMessageRow(UI_MSG_PRINT_MERCHANT_COPY, 2, SDK_DISP_CENTER, 0);
       print = waitForConfirm(kReceiptWaitMs) == 0;
     }
     if (print) printCopy(record, receiptKind, kMerchantCopy);

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "record/response_code.h"
 #include "security/wipe.h"
 #include "trace/trace.h"
@@ -71,8 +72,8 @@ void showBalanceRow(const TransactionRecord& record, int row) {
   formatAmountWithSeparators(std::strtoll(record.Balance, nullptr, 10), grouped);
   char shown[2 * AMOUNT_TEXT_SIZE + 1];
   localizeDigits(grouped, shown);
-  std::string value = std::string(shown) + " " + uiText(5);
-  showMessageJustifiedNegativeEx(uiText(0).c_str(), value.c_str(), row, 0, 0);
+  std::string value = std::string(shown) + " " + uiText(UI_MSG_RIAL);
+  showMessageJustifiedNegativeEx(uiText(UI_MSG_AMOUNT).c_str(), value.c_str(), row, 0, 0);
 }
 
 // The result rows read currentTransaction; the screen shows the record it was handed, so the

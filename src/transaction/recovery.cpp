@@ -25,20 +25,6 @@
 namespace {
 
 // Screens of the terminal check.
-constexpr int kMsgChecking = 204;
-constexpr int kMsgKeysNeedLogon = 343;
-constexpr int kMsgNoSimId = 271;
-constexpr int kTitleSimCard = 306;
-constexpr int kMsgSimNotRegistered = 323;
-constexpr int kTitleNotConfigured = 87;
-constexpr int kMsgNotConfigured = 81;
-constexpr int kTitleSettlement = 90;
-constexpr int kMsgExchangeDue = 91;
-constexpr int kTitleBattery = 216;
-constexpr int kMsgBatteryLow = 217;
-constexpr int kTitleRecoveryLink = 82;
-constexpr int kMsgDone = 61;
-constexpr int kMsgNothingToProcess = 97;
 constexpr int kNoticeMs = 1500;
 
 constexpr int kSimIdWaitMs = 8000;
@@ -96,7 +82,7 @@ int responseCodeValue(const char* code) {
 // Brings the link up in the foreground, runs one follow-up exchange and takes the link down.
 // RESULT_NO_LINK when the link did not come up.
 int followUp(int type) {
-  int connected = remoteConnectXS(kTitleRecoveryLink);
+  int connected = remoteConnectXS(UI_MSG_ADVICE);
   if (connected < 0) {
     TRACE("remoteConnectXS[%d]: follow-up type[%d] left due", connected, type);
     return RESULT_NO_LINK;
@@ -328,7 +314,7 @@ bool admitsCustomer(int r) {
 
 int isPOSstateOK(int level) {
   clearRows();
-  showMessageRow(kMsgChecking, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 2, SDK_DISP_CENTER, 0);
 
   // Without a usable database nothing could be stored: say so, not that the terminal is unset.
   if (!isDatabaseUsable()) {
@@ -340,7 +326,7 @@ int isPOSstateOK(int level) {
 
   if (checkForceLogon() != 0) {
     clearRows();
-    showMessageRow(kMsgKeysNeedLogon, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_LOGON_REQUIRED, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kNoticeMs);
     return POS_KEYS_NEED_LOGON;
   }
@@ -351,7 +337,7 @@ int isPOSstateOK(int level) {
     int read = sdkCommGetSimID(simId, kSimIdWaitMs);
     TRACE("isPOSstateOK: sim status[%d] id read[%d]", simStatus, read);
     if (read <= 0 || simId[0] == '\0') {
-      showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
+      showMessageRow(UI_MSG_NO_SIM_CARD, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
       return POS_NO_SIM_ID;
     }
@@ -362,22 +348,22 @@ int isPOSstateOK(int level) {
     currentSimCardIdLen = static_cast<int>(counted);
     int registration = checkSimCardRegistration();
     if (registration == SIM_NO_IDENTIFIER) {
-      showTitle(kTitleSimCard, 0);
-      showMessageRow(kMsgNoSimId, 2, SDK_DISP_CENTER, 0);
+      showTitle(UI_MSG_SIM_CARD, 0);
+      showMessageRow(UI_MSG_NO_SIM_CARD, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
       return POS_SIM_ID_UNREADABLE;
     }
     if (registration != 0) {
-      showTitle(kTitleSimCard, 0);
-      showMessageRow(kMsgSimNotRegistered, 2, SDK_DISP_CENTER, 0);
+      showTitle(UI_MSG_SIM_CARD, 0);
+      showMessageRow(UI_MSG_SIM_NOT_REGISTERED, 2, SDK_DISP_CENTER, 0);
       sdkmSleep(kNoticeMs);
       return POS_SIM_REFUSED;
     }
   }
 
   if (level >= 0 && !isConfigDone()) {
-    showTitle(kTitleNotConfigured, 0);
-    showMessageRow(kMsgNotConfigured, 2, SDK_DISP_CENTER, kNoticeMs);
+    showTitle(UI_MSG_SUPPORT_CONFIGURATION, 0);
+    showMessageRow(UI_MSG_TERMINAL_NOT_SET_UP, 2, SDK_DISP_CENTER, kNoticeMs);
     return POS_NOT_CONFIGURED;
   }
 
@@ -385,8 +371,8 @@ int isPOSstateOK(int level) {
     int r = checkLastTransactionStatus(1);
     if (!admitsCustomer(r)) {
       TRACE("isPOSstateOK: recovery[%d] blocks the customer menu", r);
-      showTitle(kTitleSettlement, 0);
-      showMessageRow(kMsgExchangeDue, 2, SDK_DISP_CENTER, kNoticeMs);
+      showTitle(UI_MSG_SETTLE_PENDING, 0);
+      showMessageRow(UI_MSG_PREVIOUS_NOT_SETTLED, 2, SDK_DISP_CENTER, kNoticeMs);
       return POS_EXCHANGE_DUE;
     }
   }
@@ -396,8 +382,8 @@ int isPOSstateOK(int level) {
   if ((level == 0 || level > 3) && sdkSysIsExPower() != 1) {
     int battery = sdkSysGetBatteryStateAndControl();
     if (battery == kBatteryLow || battery == kBatteryFailing) {
-      showTitle(kTitleBattery, 0);
-      showMessageRow(kMsgBatteryLow, 2, SDK_DISP_CENTER, kNoticeMs);
+      showTitle(UI_MSG_BATTERY, 0);
+      showMessageRow(UI_MSG_BATTERY_TOO_LOW, 2, SDK_DISP_CENTER, kNoticeMs);
       return POS_BATTERY_LOW;
     }
   }
@@ -405,17 +391,25 @@ int isPOSstateOK(int level) {
 }
 
 int merchantSendSettlementReverse() {
-  showTitle(kTitleSettlement, 0);
+  showTitle(UI_MSG_SETTLE_PENDING, 0);
   if (checkLastTransactionStatusLight() == 1) {
     int refusal = isPOSstateOK(0);
     if (refusal != 0) return refusal;
+    // A host that answered "busy" lets customers in, but the row is still owed: not done yet.
+    if (checkLastTransactionStatusLight() == 1) {
+      TRACE("merchantSendSettlementReverse: the last row is still due");
+      clearRows();
+      showMessageRow(UI_MSG_PREVIOUS_NOT_SETTLED, 2, SDK_DISP_CENTER, 0);
+      sdkmSleep(kNoticeMs);
+      return POS_EXCHANGE_DUE;
+    }
     clearRows();
-    showMessageRow(kMsgDone, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_SUCCESSFUL, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kNoticeMs);
     return 0;
   }
   TRACE("merchantSendSettlementReverse[INFO]::[There is Nothing to Process]");
-  showMessageRow(kMsgNothingToProcess, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_NO_TRANSACTION, 2, SDK_DISP_CENTER, 0);
   sdkmSleep(kNoticeMs);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kShareTitle = 68;
 constexpr int kInputRow = 4;
 constexpr int kShareWaitMs = 45000;
 constexpr int kShareMaxDigits = 2;
@@ -64,7 +64,7 @@ std::string shareMenuLabel(const IbanInfo& account, int firstRow, int language) 
 }
 
 int chageSharePercents(int index, const char* label) {
-  showTitle(kShareTitle, 0);
+  showTitle(UI_MSG_SHARE_AT_ORIGIN, 0);
   showTextRow(label ? label : "", 1, SDK_DISP_CENTER, 0);
   char digits[kShareMaxDigits + 1] = "";
   if (getNumbers(kInputRow, 1, kShareMaxDigits, kShareWaitMs, digits, 0) != 0) return -1;
@@ -88,7 +88,7 @@ int shareFromTheOrigin() {
     MenuItem items[IBAN_COUNT];
     for (int i = 0; i < count; ++i)
       setMenuItemText(i + 1, shareMenuLabel(ibanInfo[i], i == 0, currentLanguage()).c_str(), 1, &items[i]);
-    int choice = showMenu(count, items, kShareTitle);
+    int choice = showMenu(count, items, UI_MSG_SHARE_AT_ORIGIN);
     TRACE("shareFromTheOrigin::choice[%d]", choice);
     if (choice < 0) return choice;
     if (choice == 1 || choice > count) continue;   // the main account only absorbs the others' changes

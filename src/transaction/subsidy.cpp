@@ -7,18 +7,16 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
-#include "core/ui_message_ids.h"
 #include "trace/trace.h"
 
 namespace {
 
 constexpr int kSubsidyTitle = SUBSIDY_MENU_TITLE;
-constexpr int kBreadTitle = 336;
 constexpr int kBreadEntry = 2;
-constexpr int kCancelledMessage = 60;
 constexpr int kMessageMs = 1500;
 constexpr int kCountWaitMs = 45000;
 constexpr int kInputRow = 4;
@@ -39,7 +37,7 @@ std::string subsidyBreadLabel(const SubsidyItem& item, int language) {
 }
 
 int subsidyBreadPurchaseCount(const char* label, char* count) {
-  showTitle(kBreadTitle, 0);
+  showTitle(UI_MSG_BREAD, 0);
   showTextRow(label, 1, SDK_DISP_CENTER, 0);
   sdkDispSetFontSize(32);
   int r;
@@ -63,11 +61,11 @@ int subsidyBreadPurchase() {
     setMenuItemText(shown + 1, subsidyBreadLabel(subsidyItems[i], currentLanguage()).c_str(), 1, &items[shown]);
     ++shown;
   }
-  int choice = showMenu(shown, items, kBreadTitle);
+  int choice = showMenu(shown, items, UI_MSG_BREAD);
   TRACE("subsidyBreadPurchase::choice[%d] of %d", choice, shown);
   if (choice < 1 || choice > shown) {
     clearRows();
-    showMessageRow(kCancelledMessage, 2, SDK_DISP_CENTER, 0);
+    showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(kMessageMs);
     return choice;
   }
