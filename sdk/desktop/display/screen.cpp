@@ -93,19 +93,31 @@ void drawText(State& s, int x, int top, const std::string& text, int row, int mo
   const uint16_t colour = s.fontColour;
   int fr, fg, fb;
   unpack(colour, fr, fg, fb);
-  text::draw(text, s.fontSize, x, top + ext.ascent, [&](int px, int py, uint8_t cover) {
-    if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return;
-    uint16_t& dst = s.fb[py * kWidth + px];
-    if (cover == 255) {
-      dst = colour;
-      return;
+  text::Style style;
+  style.pixelSize = s.fontSize;
+  // A glyph at a time, clipped once: the idle screen redraws its texts on every tick.
+  text::drawGlyphs(text, style, x, top + ext.ascent, [&](const text::GlyphMask& glyph) {
+    const int fromRow = std::max(0, -glyph.top), toRow = std::min(glyph.rows, kHeight - glyph.top);
+    const int fromCol = std::max(0, -glyph.left), toCol = std::min(glyph.width, kWidth - glyph.left);
+    for (int row = fromRow; row < toRow; ++row) {
+      const uint8_t* coverage = glyph.coverage + static_cast<size_t>(row) * glyph.width;
+      uint16_t* line = s.fb.data() + (glyph.top + row) * kWidth + glyph.left;
+      for (int col = fromCol; col < toCol; ++col) {
+        const int cover = coverage[col];
+        if (cover == 0) continue;
+        uint16_t& dst = line[col];
+        if (cover == 255) {
+          dst = colour;
+          continue;
+        }
+        int r, g, b;
+        unpack(dst, r, g, b);
+        r = (fr * cover + r * (255 - cover)) / 255;
+        g = (fg * cover + g * (255 - cover)) / 255;
+        b = (fb * cover + b * (255 - cover)) / 255;
+        dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+      }
     }
-    int r, g, b;
-    unpack(dst, r, g, b);
-    r = (fr * cover + r * (255 - cover)) / 255;
-    g = (fg * cover + g * (255 - cover)) / 255;
-    b = (fb * cover + b * (255 - cover)) / 255;
-    dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
   });
   if (text.empty()) return;  // nothing drawn, nothing to read
   TextItem item;
@@ -201,13 +213,28 @@ void drawImage(int x, int y, int width, int height, const std::vector<uint16_t>&
   if (pixels.size() < static_cast<size_t>(srcWidth) * srcHeight) return;
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  for (int dy = 0; dy < height; ++dy) {
-    int sy = static_cast<int>(static_cast<int64_t>(dy) * srcHeight / height);
-    for (int dx = 0; dx < width; ++dx) {
-      int sx = static_cast<int>(static_cast<int64_t>(dx) * srcWidth / width);
-      uint16_t c = pixels[sy * srcWidth + sx];
+  // The source column of each drawn column, worked out once rather than for every row; only the
+  // rows and columns on the screen are visited.
+  const int64_t left = x, top = y;
+  const int fromCol = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, -left), width));
+  const int toCol = static_cast<int>(std::max<int64_t>(std::min<int64_t>(width, kWidth - left), 0));
+  const int fromRow = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, -top), height));
+  const int toRow = static_cast<int>(std::max<int64_t>(std::min<int64_t>(height, kHeight - top), 0));
+  if (fromCol >= toCol || fromRow >= toRow) {
+    if (transparent < 0) purge(s, x, y, x + width - 1, y + height - 1);
+    return;
+  }
+  std::vector<int> sourceColumn(static_cast<size_t>(toCol));
+  for (int dx = fromCol; dx < toCol; ++dx)
+    sourceColumn[dx] = static_cast<int>(static_cast<int64_t>(dx) * srcWidth / width);
+  for (int dy = fromRow; dy < toRow; ++dy) {
+    const int sy = static_cast<int>(static_cast<int64_t>(dy) * srcHeight / height);
+    const uint16_t* source = pixels.data() + static_cast<size_t>(sy) * srcWidth;
+    uint16_t* line = s.fb.data() + static_cast<size_t>(y + dy) * kWidth;
+    for (int dx = fromCol; dx < toCol; ++dx) {
+      const uint16_t c = source[sourceColumn[dx]];
       if (transparent >= 0 && c == transparent) continue;
-      putPixel(s, x + dx, y + dy, c);
+      line[x + dx] = c;
     }
   }
   if (transparent < 0) purge(s, x, y, x + width - 1, y + height - 1);
