@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "core/terminal.h"
@@ -95,6 +96,19 @@ void drawText(State& s, int x, int top, const std::string& text, int row, int mo
   unpack(colour, fr, fg, fb);
   text::Style style;
   style.pixelSize = s.fontSize;
+  // The blend of each coverage over the colour most edge pixels lie on (the first one blended),
+  // worked out once per text: -1 until needed.
+  int32_t overFirst[256];
+  std::fill(std::begin(overFirst), std::end(overFirst), -1);
+  int firstUnder = -1;
+  auto blend = [&](uint16_t under, int cover) {
+    int r, g, b;
+    unpack(under, r, g, b);
+    r = (fr * cover + r * (255 - cover)) / 255;
+    g = (fg * cover + g * (255 - cover)) / 255;
+    b = (fb * cover + b * (255 - cover)) / 255;
+    return rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  };
   // A glyph at a time, clipped once: the idle screen redraws its texts on every tick.
   text::drawGlyphs(text, style, x, top + ext.ascent, [&](const text::GlyphMask& glyph) {
     const int fromRow = std::max(0, -glyph.top), toRow = std::min(glyph.rows, kHeight - glyph.top);
@@ -110,12 +124,13 @@ void drawText(State& s, int x, int top, const std::string& text, int row, int mo
           dst = colour;
           continue;
         }
-        int r, g, b;
-        unpack(dst, r, g, b);
-        r = (fr * cover + r * (255 - cover)) / 255;
-        g = (fg * cover + g * (255 - cover)) / 255;
-        b = (fb * cover + b * (255 - cover)) / 255;
-        dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+        if (firstUnder < 0) firstUnder = dst;
+        if (dst != firstUnder) {
+          dst = blend(dst, cover);
+          continue;
+        }
+        if (overFirst[cover] < 0) overFirst[cover] = blend(dst, cover);
+        dst = static_cast<uint16_t>(overFirst[cover]);
       }
     }
   });
