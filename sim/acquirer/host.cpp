@@ -1,12 +1,15 @@
 #include "host.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "iso8583/iso8583.h"
@@ -198,16 +201,28 @@ bool isSettlement(const std::string& mti) { return mti == kMtiAdvice || mti == k
 
 // ---- The services --------------------------------------------------------------------------------
 
-// Everything a service handler reads and writes for one request.
-struct Exchange {
+// Everything a service handler reads and writes for one request. It lives on the heap: a handler
+// that changes the ledger hands the rest of its work to the ledger's callback (resume), and the
+// answer is finished once the change is committed.
+struct Exchange : std::enable_shared_from_this<Exchange> {
+  Exchange(const Config& c, Ledger& l, KeyBook& k) : config(c), ledger(l), keyBook(k) {}
+  ~Exchange() { crypto::wipe(&keys, sizeof keys); }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
   const Config& config;
   Ledger& ledger;
   KeyBook& keyBook;
-  const Request& request;
-  const KeySet& keys;  // the set that verified the request's MAC
-  const char* kind;    // the service's name in the ledger
-  Answer& answer;
+  Request request;
+  KeySet keys{};        // the set that verified the request's MAC
+  const char* kind = "";  // the service's name in the ledger
+  Answer answer;
   std::string code, note;
+  FaultRule fault;  // the rule that applies, when faulted
+  bool faulted = false;
+  // Packs and logs the answer and hands it on; run once the handler (or its ledger callback) is done.
+  std::function<void(Exchange&)> finish;
+  bool waiting = false;  // a ledger callback will finish the request
 
   void refuse(const char* responseCode, const std::string& why = "") {
     code = responseCode;
@@ -220,6 +235,17 @@ struct Exchange {
     auto c = config.cards.find(request.pan);
     return c == config.cards.end() ? nullptr : &c->second;
   }
+  // The callback for a ledger call: then(exchange, result) goes on with the request after the
+  // commit, and the answer is finished after it.
+  template <class R, class F>
+  std::function<void(R)> resume(F then) {
+    waiting = true;
+    auto self = shared_from_this();
+    return [self, then](R result) {
+      then(*self, result);
+      self->finish(*self);
+    };
+  }
 };
 
 using Handler = void (*)(Exchange&);
@@ -229,33 +255,37 @@ void serveLogon(Exchange& x) {
   Wiped<std::uint8_t[16]> master;
   Wiped<KeySet> injected, fresh, cryptograms;
   injectedKeys(r.serial, master.value, injected.value);
-  bool ok = newWorkingKeys(master.value, fresh.value, cryptograms.value);
-  if (ok) {
-    TerminalKeys record = x.keyBook.rotate(r.terminal, r.serial, x.keys, fresh.value);
-    ok = x.ledger.saveKeys(r.terminal, record);
-    crypto::wipe(&record.current, sizeof record.current);
-    crypto::wipe(&record.previous, sizeof record.previous);
-  }
-  if (!ok) return x.refuse(rc::kSystemError, "keys could not be made or kept");
+  if (!newWorkingKeys(master.value, fresh.value, cryptograms.value))
+    return x.refuse(rc::kSystemError, "keys could not be made or kept");
+  TerminalKeys record = x.keyBook.rotate(r.terminal, r.serial, x.keys, fresh.value);
   const Merchant& m = x.config.merchants.at(r.merchant);
   std::string f48, f63;
   appendElement(f48, "MCN", m.nameHex);
   appendElement(f48, "ADD", m.addressHex);
   appendElement(f48, "MPN", m.phone);
   appendElement(f48, "SH0", m.postalCode);
-  if (!f48.empty()) x.answer.fields[48] = f48;
   appendElement(f63, "MCK", crypto::toHex(cryptograms.value.mac, 16));
   appendElement(f63, "PNK", crypto::toHex(cryptograms.value.pin, 16));
   appendElement(f63, "DTK", crypto::toHex(cryptograms.value.data, 16));
-  x.answer.fields[63] = f63;
-  x.code = rc::kApproved;
+  x.ledger.saveKeys(r.terminal, record, x.resume<bool>([f48, f63](Exchange& x, bool kept) {
+    if (!kept) return x.refuse(rc::kSystemError, "keys could not be made or kept");
+    if (!f48.empty()) x.answer.fields[48] = f48;
+    x.answer.fields[63] = f63;
+    x.code = rc::kApproved;
+  }));
+  crypto::wipe(&record.current, sizeof record.current);
+  crypto::wipe(&record.previous, sizeof record.previous);
 }
 
 void serveSettlement(Exchange& x, bool advice) {
   OriginalRef original;
   if (!originalOf(x.request, original)) return x.refuse(rc::kFormatError, "no usable OTS/OTD");
-  x.code = advice ? x.ledger.confirm(original) : x.ledger.release(original);
-  if (x.code == rc::kNoSuchOriginal) x.note += " no such original";
+  auto settled = x.resume<std::string>([](Exchange& x, const std::string& code) {
+    x.code = code;
+    if (x.code == rc::kNoSuchOriginal) x.note += " no such original";
+  });
+  if (advice) x.ledger.confirm(original, settled);
+  else x.ledger.release(original, settled);
 }
 void serveAdvice(Exchange& x) { serveSettlement(x, true); }
 void serveReversal(Exchange& x) { serveSettlement(x, false); }
@@ -275,32 +305,33 @@ bool pinVerified(const Exchange& x) {
          pinMatches(x.keys.pin, reinterpret_cast<const std::uint8_t*>(r.pinBlock.data()), r.pan, x.card()->pin);
 }
 
-// Checks the card, the amount and what the service itself requires (serviceCheck sets the code
-// and returns false to refuse; it may add to the ledger's detail), then holds the amount, the PIN
-// checked by the ledger. True when the hold was made; the answer then carries the RRN.
-bool holdAmount(Exchange& x, const std::function<bool(std::string& detail)>& serviceCheck) {
-  if (!cardUsable(x)) return false;
-  if (x.amount() <= 0) {
-    x.refuse(rc::kInvalidAmount);
-    return false;
-  }
+// What a service checks before the hold: false (code set) refuses; it may add to the ledger's
+// detail and name fields the answer carries once the amount is held.
+using ServiceCheck = std::function<bool(std::string& detail, std::map<int, std::string>& whenHeld)>;
+
+// Checks the card, the amount and what the service itself requires, then holds the amount, the PIN
+// checked by the ledger. When the hold is made, the answer carries the RRN (and whenHeld).
+void holdAmount(Exchange& x, const ServiceCheck& serviceCheck) {
+  if (!cardUsable(x)) return;
+  if (x.amount() <= 0) return x.refuse(rc::kInvalidAmount);
   std::string detail;
-  if (serviceCheck && !serviceCheck(detail)) return false;
+  std::map<int, std::string> whenHeld;
+  if (serviceCheck && !serviceCheck(detail, whenHeld)) return;
   const Request& r = x.request;
   HoldRequest hold{r.terminal, r.stan, r.date8, r.time6, r.pan, x.kind, r.processingCode,
                    detail, x.amount(), pinVerified(x)};
-  HoldResult h = x.ledger.hold(hold);
-  x.code = h.code;
-  if (x.code != rc::kApproved) return false;
-  x.answer.fields[37] = h.rrn;
-  return true;
+  x.ledger.hold(hold, x.resume<HoldResult>([whenHeld](Exchange& x, const HoldResult& h) {
+    x.code = h.code;
+    if (x.code != rc::kApproved) return;
+    x.answer.fields[37] = h.rrn;
+    for (const auto& [index, value] : whenHeld) x.answer.fields[index] = value;
+  }));
 }
 
 void servePurchase(Exchange& x) { holdAmount(x, nullptr); }
 
 void serveBill(Exchange& x) {
-  const BillOrganisation* organisation = nullptr;
-  bool held = holdAmount(x, [&](std::string& detail) {
+  holdAmount(x, [&](std::string& detail, std::map<int, std::string>& whenHeld) {
     auto elements = readElements(x.request.privateData);
     const std::string* bid = findElement(elements, "BID");
     const std::string* bpi = findElement(elements, "BPI");
@@ -319,13 +350,11 @@ void serveBill(Exchange& x) {
       x.refuse(rc::kInvalidAmount, "amount is not the bill's " + std::to_string(bill.amount));
       return false;
     }
-    organisation = &found->second;
     detail = "bill " + *bid + "/" + *bpi;
+    std::string f48;
+    if (appendElement(f48, "BON", found->second.nameHex)) whenHeld[48] = f48;
     return true;
   });
-  if (!held) return;
-  std::string f48;
-  if (appendElement(f48, "BON", organisation->nameHex)) x.answer.fields[48] = f48;
 }
 
 // The operator that sells the product named in EOC, checked for the amount (and, for a top-up, the
@@ -353,20 +382,20 @@ const Operator* mobileOperator(Exchange& x, bool voucher, std::string& detail) {
 }
 
 void serveTopup(Exchange& x) {
-  holdAmount(x, [&](std::string& detail) { return mobileOperator(x, false, detail) != nullptr; });
+  holdAmount(x, [&](std::string& detail, std::map<int, std::string>&) {
+    return mobileOperator(x, false, detail) != nullptr;
+  });
 }
 
 void serveVoucher(Exchange& x) {
-  const Operator* op = nullptr;
-  std::string serial;
-  std::uint8_t sealed[16];
   // The voucher is made before the hold, so that the ledger records which one was sold and nothing
   // is held for a voucher that could not be made.
-  bool held = holdAmount(x, [&](std::string& detail) {
-    op = mobileOperator(x, true, detail);
+  holdAmount(x, [&](std::string& detail, std::map<int, std::string>& whenHeld) {
+    const Operator* op = mobileOperator(x, true, detail);
     if (!op) return false;
-    serial = randomDigits(16);
+    std::string serial = randomDigits(16);
     std::string voucherPin = randomDigits(16);
+    std::uint8_t sealed[16];
     bool made = serial.size() == 16 && voucherPin.size() == 16 &&
                 crypto::desEcb(x.keys.data, 16, true, reinterpret_cast<const std::uint8_t*>(voucherPin.data()),
                                sealed, 16);
@@ -376,25 +405,25 @@ void serveVoucher(Exchange& x) {
       return false;
     }
     detail += " serial " + serial;
+    std::string f48;
+    appendElement(f48, "ESC", serial);
+    appendElement(f48, "EPC", crypto::toHex(sealed, 16));
+    appendElement(f48, "ERA", op->voucherText);
+    whenHeld[48] = f48;
     return true;
   });
-  if (!held) return;
-  std::string f48;
-  appendElement(f48, "ESC", serial);
-  appendElement(f48, "EPC", crypto::toHex(sealed, 16));
-  appendElement(f48, "ERA", op->voucherText);
-  x.answer.fields[48] = f48;
 }
 
 void serveBalance(Exchange& x) {
   if (!cardUsable(x)) return;
-  BalanceResult b = x.ledger.balance(x.request.pan, pinVerified(x));
-  x.code = b.code;
-  if (x.code != rc::kApproved) return;
-  char f54[40];
-  std::snprintf(f54, sizeof f54, "%012lld%c%012lld", static_cast<long long>(b.balance), b.available < 0 ? 'D' : 'C',
-                static_cast<long long>(b.available < 0 ? -b.available : b.available));
-  x.answer.fields[54] = f54;
+  x.ledger.balance(x.request.pan, pinVerified(x), x.resume<BalanceResult>([](Exchange& x, const BalanceResult& b) {
+    x.code = b.code;
+    if (x.code != rc::kApproved) return;
+    char f54[40];
+    std::snprintf(f54, sizeof f54, "%012lld%c%012lld", static_cast<long long>(b.balance),
+                  b.available < 0 ? 'D' : 'C', static_cast<long long>(b.available < 0 ? -b.available : b.available));
+    x.answer.fields[54] = f54;
+  }));
 }
 
 // Whether the request comes from a terminal this host knows, with its own merchant and serial
@@ -450,6 +479,38 @@ const Route* routeOf(const Request& r) {
   return nullptr;
 }
 
+// The end of every request served: the answer packed with its faults and its MAC, its log line kept,
+// and the outcome handed on.
+void finishRequest(Exchange& x, Log& log, const std::string& peer, std::chrono::steady_clock::time_point started,
+                   const std::function<void(Outcome)>& done) {
+  const Request& r = x.request;
+  Answer& a = x.answer;
+  a.fields[39] = x.code;
+  Outcome outcome;
+  outcome.kind = Outcome::Answer;
+  if (x.faulted) applyFault(x.fault, outcome, a);
+  std::string message;
+  std::vector<std::string> dump;
+  if (!packAnswer(a, x.keys.mac, message, dump, log.verbose())) {
+    log.deferred(peer + " answer to " + r.mti + " does not pack; connection closed");
+    return done(Outcome{});
+  }
+  outcome.frame = frameOf(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  std::string note = x.note.empty() ? "" : x.note.substr(1);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s term=%s mti=%s stan=%s pc=%s amount=%s card=%s rc=%s ms=%.2f%s%s%s",
+                peer.c_str(), r.terminal.c_str(), r.mti.c_str(), r.stan.c_str(), r.processingCode.c_str(),
+                r.amount.empty() ? "-" : r.amount.c_str(), r.pan.empty() ? "-" : maskPan(r.pan).c_str(),
+                x.code.c_str(), ms,
+                outcome.kind == Outcome::NoAnswer ? " (not answered)" : outcome.kind == Outcome::Close ? " (closed)" : "",
+                note.empty() ? "" : " ", note.c_str());
+  log.deferred(line);
+  if (log.verbose()) log.block(peer + " answer:", dump);
+  done(std::move(outcome));
+}
+
 }  // namespace
 
 std::string frameOf(const std::uint8_t* message, size_t length) {
@@ -458,23 +519,25 @@ std::string frameOf(const std::uint8_t* message, size_t length) {
   return std::string(head, 4) + std::string(reinterpret_cast<const char*>(message), length);
 }
 
-Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer) {
+void Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer,
+                  std::function<void(Outcome)> done) {
   auto started = std::chrono::steady_clock::now();
   IsoMessage in;
-  Request r;
+  auto x = std::make_shared<Exchange>(config_, ledger_, keys_);
+  Request& r = x->request;
   std::string why;
   if (!parseRequest(bytes, length, in, r, why)) {
-    log_.line(peer + " refused: the message does not unpack (" + why + "); connection closed");
-    return Outcome{};
+    log_.deferred(peer + " refused: the message does not unpack (" + why + "); connection closed");
+    return done(Outcome{});
   }
   if (log_.verbose()) log_.block(peer + " request:", dumpMessage(*in));
 
   const char* mti = answerMti(r.mti);
   if (!mti) {
-    log_.line(peer + " refused: MTI '" + r.mti + "' is not a request of this host; connection closed");
-    return Outcome{};
+    log_.deferred(peer + " refused: MTI '" + r.mti + "' is not a request of this host; connection closed");
+    return done(Outcome{});
   }
-  Answer a;
+  Answer& a = x->answer;
   a.fields[0] = mti;
   for (int echo : {3, 4, 11, 41, 42})
     if (isoMsgHasField(echo, in.get()) && !(r.mti == kMtiLogon && echo == 4)) a.fields[echo] = fieldOf(*in, echo);
@@ -490,52 +553,48 @@ Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string
         verified = i;
     }
   }
-  const KeySet& keys = candidates.value[verified >= 0 ? verified : 0];
+  x->keys = candidates.value[verified >= 0 ? verified : 0];
   const Route* route = routeOf(r);
-  Exchange x{config_, ledger_, keys_, r, keys, route ? route->kind : "", a, "", ""};
+  x->kind = route ? route->kind : "";
 
-  FaultRule fault;
-  bool faulted = false;
+  x->finish = [this, peer, started, done](Exchange& x) {
+    if (!x.waiting || !resumer_) return finishRequest(x, log_, peer, started, done);
+    auto self = x.shared_from_this();
+    resumer_([this, self, peer, started, done] { finishRequest(*self, log_, peer, started, done); });
+  };
   // A stranger is refused before any fault rule is counted or the ledger is touched.
-  if (senderKnown(x, verified >= 0)) {
+  if (senderKnown(*x, verified >= 0)) {
     OriginalRef original;
     bool haveOriginal = isSettlement(r.mti) && originalOf(r, original);
     RequestFacts facts{r.mti, r.amount, r.pan, r.terminal,
                        haveOriginal ? original.stan + "@" + original.time6 : std::string()};
-    faulted = faults_.choose(facts, fault);
-    if (faulted) x.note = " fault " + fault.name + ": " + faultActionName(fault.action);
-    if (faulted && (fault.action == FaultAction::Decline || fault.action == FaultAction::Retry)) {
-      x.code = fault.code;
+    x->faulted = faults_.choose(facts, x->fault);
+    const FaultRule& fault = x->fault;
+    if (x->faulted) x->note = " fault " + fault.name + ": " + faultActionName(fault.action);
+    if (x->faulted && (fault.action == FaultAction::Decline || fault.action == FaultAction::Retry)) {
+      x->code = fault.code;
     } else if (!route) {
-      x.refuse(rc::kInvalidTransaction, "unknown processing code");
+      x->refuse(rc::kInvalidTransaction, "unknown processing code");
     } else {
-      route->handler(x);
+      route->handler(*x);
     }
   }
-  a.fields[39] = x.code;
+  if (!x->waiting) x->finish(*x);
+}
 
+Outcome Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer) {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
   Outcome outcome;
-  outcome.kind = Outcome::Answer;
-  if (faulted) applyFault(fault, outcome, a);
-  std::string message;
-  std::vector<std::string> dump;
-  if (!packAnswer(a, keys.mac, message, dump, log_.verbose())) {
-    log_.line(peer + " answer to " + r.mti + " does not pack; connection closed");
-    return Outcome{};
-  }
-  outcome.frame = frameOf(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  std::string note = x.note.empty() ? "" : x.note.substr(1);
-  char line[512];
-  std::snprintf(line, sizeof line, "%s term=%s mti=%s stan=%s pc=%s amount=%s card=%s rc=%s ms=%.2f%s%s%s",
-                peer.c_str(), r.terminal.c_str(), r.mti.c_str(), r.stan.c_str(), r.processingCode.c_str(),
-                r.amount.empty() ? "-" : r.amount.c_str(), r.pan.empty() ? "-" : maskPan(r.pan).c_str(),
-                x.code.c_str(), ms,
-                outcome.kind == Outcome::NoAnswer ? " (not answered)" : outcome.kind == Outcome::Close ? " (closed)" : "",
-                note.empty() ? "" : " ", note.c_str());
-  log_.line(line);
-  if (log_.verbose()) log_.block(peer + " answer:", dump);
+  handle(bytes, length, peer, [&](Outcome o) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outcome = std::move(o);
+    done = true;
+    answered.notify_one();
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  answered.wait(lock, [&] { return done; });
   return outcome;
 }
 

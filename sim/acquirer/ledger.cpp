@@ -262,26 +262,39 @@ void Ledger::writerLoop() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       }
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->committed = committed && ok[i];
-        batch[i]->done = true;
-        batch[i]->finished.notify_one();
-      }
+    // Only now, with the batch durable (or undone), do its callers hear of it.
+    for (size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->after(committed && ok[i]);
+      delete batch[i];
     }
   }
 }
 
-bool Ledger::run(const std::function<bool(Ledger&)>& work) {
-  Job job;
-  job.work = work;
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!writer_.joinable() || stopping_) return false;
-  queue_.push_back(&job);
-  wake_.notify_one();
-  job.finished.wait(lock, [&] { return job.done; });
-  return job.committed;
+void Ledger::runAsync(std::function<bool(Ledger&)> work, std::function<void(bool)> after) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writer_.joinable() && !stopping_) {
+      queue_.push_back(new Job{std::move(work), std::move(after)});
+      wake_.notify_one();
+      return;
+    }
+  }
+  after(false);
+}
+
+bool Ledger::run(std::function<bool(Ledger&)> work) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false, committed = false;
+  runAsync(std::move(work), [&](bool ok) {
+    std::lock_guard<std::mutex> lock(mutex);
+    committed = ok;
+    done = true;
+    finished.notify_one();
+  });
+  std::unique_lock<std::mutex> lock(mutex);
+  finished.wait(lock, [&] { return done; });
+  return committed;
 }
 
 std::string Ledger::nextRrn() {
@@ -330,20 +343,23 @@ bool Ledger::loadKeys(std::map<std::string, TerminalKeys>& out, std::string& err
   return ok;
 }
 
-bool Ledger::saveKeys(const std::string& terminal, const TerminalKeys& keys) {
+void Ledger::saveKeys(const std::string& terminal, const TerminalKeys& keys, std::function<void(bool)> done) {
   // Bound without a copy, so that the clear keys in text are wiped once the row is written.
-  std::string text = keysToText(keys);
-  bool ok = run([&](Ledger& l) {
-    sqlite3_stmt* s = l.stmt("INSERT OR REPLACE INTO terminal_keys(terminal, serial, keys) VALUES(?, ?, ?)");
-    if (!s) return false;
-    Use use{s};
-    bindText(s, 1, terminal);
-    bindText(s, 2, keys.serial);
-    sqlite3_bind_text(s, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    return l.done(s, "saving a terminal's keys");
-  });
-  termsdk::crypto::wipe(text.data(), text.size());
-  return ok;
+  auto text = std::make_shared<std::string>(keysToText(keys));
+  runAsync(
+      [terminal, serial = keys.serial, text](Ledger& l) {
+        sqlite3_stmt* s = l.stmt("INSERT OR REPLACE INTO terminal_keys(terminal, serial, keys) VALUES(?, ?, ?)");
+        if (!s) return false;
+        Use use{s};
+        bindText(s, 1, terminal);
+        bindText(s, 2, serial);
+        sqlite3_bind_text(s, 3, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+        return l.done(s, "saving a terminal's keys");
+      },
+      [text, done](bool ok) {
+        termsdk::crypto::wipe(text->data(), text->size());
+        done(ok);
+      });
 }
 
 bool Ledger::checkPin(const std::string& pan, bool pinOk, std::string& refusal) {
@@ -382,9 +398,12 @@ constexpr const char* kCardBalance = "SELECT balance, held FROM cards WHERE pan 
 
 }  // namespace
 
-HoldResult Ledger::hold(const HoldRequest& r) {
-  HoldResult result;
-  bool ok = run([&](Ledger& l) {
+void Ledger::hold(const HoldRequest& request, std::function<void(HoldResult)> done) {
+  auto asked = std::make_shared<HoldRequest>(request);
+  auto answer = std::make_shared<HoldResult>();
+  auto work = [asked, answer](Ledger& l) {
+    const HoldRequest& r = *asked;
+    HoldResult& result = *answer;
     sqlite3_stmt* card = l.stmt(kCardBalance);
     sqlite3_stmt* dup = l.stmt("SELECT 1 FROM txns WHERE terminal = ? AND stan = ? AND date8 = ? AND time6 = ?");
     sqlite3_stmt* ins = l.stmt(
@@ -450,14 +469,14 @@ HoldResult Ledger::hold(const HoldRequest& r) {
     if (!l.done(upd, "holding the amount")) return false;
     result.code = rc::kApproved;
     return true;
-  });
-  if (!ok) result = HoldResult{rc::kSystemError, ""};
-  return result;
+  };
+  runAsync(work, [answer, done](bool ok) { done(ok ? *answer : HoldResult{rc::kSystemError, ""}); });
 }
 
-BalanceResult Ledger::balance(const std::string& pan, bool pinOk) {
-  BalanceResult result;
-  bool ok = run([&](Ledger& l) {
+void Ledger::balance(const std::string& card, bool pinOk, std::function<void(BalanceResult)> done) {
+  auto answer = std::make_shared<BalanceResult>();
+  auto work = [pan = card, pinOk, answer](Ledger& l) {
+    BalanceResult& result = *answer;
     sqlite3_stmt* card = l.stmt(kCardBalance);
     if (!card) return false;
     {
@@ -476,9 +495,8 @@ BalanceResult Ledger::balance(const std::string& pan, bool pinOk) {
     if (!l.checkPin(pan, pinOk, refusal)) return false;
     result.code = refusal.empty() ? rc::kApproved : refusal;
     return true;
-  });
-  if (!ok) result = BalanceResult{rc::kSystemError, 0, 0};
-  return result;
+  };
+  runAsync(work, [answer, done](bool ok) { done(ok ? *answer : BalanceResult{rc::kSystemError, 0, 0}); });
 }
 
 namespace {
@@ -524,9 +542,10 @@ bool Ledger::settle(const Original& o, const char* statusUpdate, const char* car
   return done(c, "moving the card's money");
 }
 
-std::string Ledger::confirm(const OriginalRef& ref) {
-  std::string code;
-  bool ok = run([&](Ledger& l) {
+void Ledger::confirm(const OriginalRef& ref, std::function<void(std::string)> done) {
+  auto answer = std::make_shared<std::string>();
+  auto work = [ref, answer](Ledger& l) {
+    std::string& code = *answer;
     Original o;
     Found f = l.findOriginal(ref, o);
     if (f == Found::Failed) return false;
@@ -547,13 +566,14 @@ std::string Ledger::confirm(const OriginalRef& ref) {
       return false;
     code = rc::kApproved;
     return true;
-  });
-  return ok ? code : rc::kSystemError;
+  };
+  runAsync(work, [answer, done](bool ok) { done(ok ? *answer : std::string(rc::kSystemError)); });
 }
 
-std::string Ledger::release(const OriginalRef& ref) {
-  std::string code;
-  bool ok = run([&](Ledger& l) {
+void Ledger::release(const OriginalRef& ref, std::function<void(std::string)> done) {
+  auto answer = std::make_shared<std::string>();
+  auto work = [ref, answer](Ledger& l) {
+    std::string& code = *answer;
     Original o;
     Found f = l.findOriginal(ref, o);
     if (f == Found::Failed) return false;
@@ -573,8 +593,8 @@ std::string Ledger::release(const OriginalRef& ref) {
       return false;
     code = rc::kApproved;
     return true;
-  });
-  return ok ? code : rc::kSystemError;
+  };
+  runAsync(work, [answer, done](bool ok) { done(ok ? *answer : std::string(rc::kSystemError)); });
 }
 
 bool releaseOpenHolds(const std::string& path, long& released, std::string& error) {

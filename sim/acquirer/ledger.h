@@ -3,8 +3,10 @@
 //
 // Every change is durable before it is answered: one writer thread applies the changes waiting in
 // its queue inside one transaction (each in its own savepoint) and commits with synchronous=FULL,
-// so many terminals share one disk sync ("group commit"). A caller waits for the commit that holds
-// its change; when that commit fails, the change never happened and the caller says so.
+// so many terminals share one disk sync ("group commit"). A caller hears of its change only once
+// the commit that holds it is on the disk, through a callback run on the writer thread (so that no
+// thread sits waiting for the disk); when that commit fails, the change never happened and the
+// callback says so.
 #ifndef ACQUIRER_LEDGER_H
 #define ACQUIRER_LEDGER_H
 
@@ -69,23 +71,22 @@ class Ledger {
   bool seedCards(const std::map<std::string, Card>& cards, std::string& error);
   bool loadKeys(std::map<std::string, TerminalKeys>& keys, std::string& error);
 
-  // Each call waits for its commit. Codes: 00 done; 14 unknown card; 55 wrong PIN; 75 PIN tries
-  // exceeded; 94 duplicate request; 51 insufficient funds; 25 no such original; 12 advice of a
-  // reversed request; 96 the ledger could not commit.
-  HoldResult hold(const HoldRequest& request);
-  BalanceResult balance(const std::string& pan, bool pinOk);
-  std::string confirm(const OriginalRef& original);
-  std::string release(const OriginalRef& original);
-  bool saveKeys(const std::string& terminal, const TerminalKeys& keys);
+  // Each call returns at once; done runs after the commit that holds the change, on the writer
+  // thread (it should be quick: the next batch waits for it). Codes: 00 done; 14 unknown card;
+  // 55 wrong PIN; 75 PIN tries exceeded; 94 duplicate request; 51 insufficient funds; 25 no such
+  // original; 12 advice of a reversed request; 96 the ledger could not commit.
+  void hold(const HoldRequest& request, std::function<void(HoldResult)> done);
+  void balance(const std::string& pan, bool pinOk, std::function<void(BalanceResult)> done);
+  void confirm(const OriginalRef& original, std::function<void(std::string)> done);
+  void release(const OriginalRef& original, std::function<void(std::string)> done);
+  void saveKeys(const std::string& terminal, const TerminalKeys& keys, std::function<void(bool)> done);
 
   static constexpr int kPinTries = 3;
 
  private:
   struct Job {
     std::function<bool(Ledger&)> work;
-    bool done = false;
-    bool committed = false;
-    std::condition_variable finished;  // one per job: a commit wakes only its own callers
+    std::function<void(bool committed)> after;
   };
   // A request as the ledger found it.
   struct Original {
@@ -94,8 +95,11 @@ class Ledger {
   };
   enum class Found { Row, None, Failed };
 
-  // Runs work in the writer's next commit; false when work failed or the commit did.
-  bool run(const std::function<bool(Ledger&)>& work);
+  // Runs work in the writer's next commit, then after (false when work failed or the commit did,
+  // or the ledger is closed).
+  void runAsync(std::function<bool(Ledger&)> work, std::function<void(bool)> after);
+  // The same, waiting for the commit.
+  bool run(std::function<bool(Ledger&)> work);
   void writerLoop();
   void checkpointLoop();
   void report(const std::string& what);

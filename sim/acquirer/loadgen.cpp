@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,9 @@ int main(int argc, char** argv) {
     else if (k == "--pin") o.pin = v;
     else if (k == "--ledger") o.ledger = v;
   }
-  g_stan = static_cast<unsigned>(std::time(nullptr) % 500000);
+  // A random start: two runs a moment apart against one ledger must not send the same STAN in the
+  // same second (the host would answer the later one as a duplicate).
+  g_stan = std::random_device{}() % 999999;
   KeySet keys;
   if (!logon(o, keys)) return 1;
 

@@ -28,6 +28,9 @@ size_t printableUtf8(const std::string& s, size_t i) {
   return extra + 1;
 }
 
+// Kept lines are written once they reach this much, whoever flushes: the log's memory stays small.
+constexpr size_t kKeepBytes = 64 * 1024;
+
 }  // namespace
 
 std::string escapeText(const std::string& text) {
@@ -54,15 +57,25 @@ std::string escapeText(const std::string& text) {
   return out;
 }
 
-void Log::line(const std::string& text) { write(escapeText(text)); }
+void Log::line(const std::string& text) { write(escapeText(text), true); }
+
+void Log::deferred(const std::string& text) { write(escapeText(text), false); }
+
+void Log::flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (kept_.empty()) return;
+  std::fwrite(kept_.data(), 1, kept_.size(), out_);
+  std::fflush(out_);
+  kept_.clear();
+}
 
 void Log::block(const std::string& title, const std::vector<std::string>& lines) {
   std::string out = escapeText(title);
   for (const auto& line : lines) out += "\n    " + escapeText(line);
-  write(out);
+  write(out, true);
 }
 
-void Log::write(const std::string& text) {
+void Log::write(const std::string& text, bool now) {
   timeval tv;
   gettimeofday(&tv, nullptr);
   std::tm tm;
@@ -71,8 +84,11 @@ void Log::write(const std::string& text) {
   size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
   std::snprintf(stamp + n, sizeof stamp - n, ".%03ld", static_cast<long>(tv.tv_usec / 1000));
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fprintf(out_, "%s %s\n", stamp, text.c_str());
+  kept_.append(stamp).append(" ").append(text).append("\n");
+  if (!now && kept_.size() < kKeepBytes) return;
+  std::fwrite(kept_.data(), 1, kept_.size(), out_);
   std::fflush(out_);
+  kept_.clear();
 }
 
 }  // namespace acquirer

@@ -22,6 +22,7 @@
 #include "admin.h"
 #include "config.h"
 #include "faults.h"
+#include "frame_server.h"
 #include "host.h"
 #include "keys.h"
 #include "ledger.h"

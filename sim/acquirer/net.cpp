@@ -24,21 +24,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAtCap = -1;
 constexpr int kNoThread = -2;
 constexpr int kBackOffMs = 100;
-// Requests found waiting, one after another, when the one before was read whole: a terminal never
-// sends ahead, so this many make a connection a pipelining one.
-constexpr int kPipelineDepth = 4;
 constexpr int kSendSliceMs = 100;
-// An answer is under a kilobyte and a terminal reads each before it sends again: a small send
-// buffer keeps a client that does not read from piling up megabytes of answers (and the host from
-// serving it for minutes) before the write deadline can see it.
+// A line's answer is small: a small send buffer lets the write deadline see a client that does not
+// read before megabytes pile up.
 constexpr int kSendBufferBytes = 64 * 1024;
-
-bool moreWaiting(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
-
-std::string printable(const char* data, size_t length) { return escapeText(std::string(data, length)); }
 
 }  // namespace
 
@@ -93,11 +82,11 @@ bool Listener::start(const Endpoint& at, std::string& error) {
 
 bool Listener::reclaimOne() {
   auto victim = open_.end();
-  // Lower ranks go first: pipelining in any state, then idle, then reading.
-  auto rank = [](const Connection& c) { return c.pipelining ? 0 : c.state == State::Idle ? 1 : 2; };
+  // Lower ranks go first: idle, then reading.
+  auto rank = [](const Connection& c) { return c.state == State::Idle ? 0 : 1; };
   for (auto it = open_.begin(); it != open_.end(); ++it) {
     const Connection& c = it->second;
-    if (c.reclaimed || (c.state == State::Answering && !c.pipelining)) continue;
+    if (c.reclaimed || c.state == State::Answering) continue;
     if (victim == open_.end()) {
       victim = it;
       continue;
@@ -218,12 +207,6 @@ void Listener::setState(int fd, State state) {
   it->second.since = Clock::now();
 }
 
-void Listener::setPipelining(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = open_.find(fd);
-  if (it != open_.end()) it->second.pipelining = true;
-}
-
 bool Listener::sendWithin(int fd, const char* data, size_t length) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.writeTimeoutMs);
   size_t sent = 0;
@@ -254,87 +237,6 @@ bool Listener::waitReadable(int fd, int timeoutMs) {
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 500)));
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return false;
-  }
-}
-
-size_t Listener::readBy(int fd, char* buffer, size_t length, Clock::time_point deadline, bool& late) {
-  size_t got = 0;
-  late = false;
-  while (got < length) {
-    // Rounded up, so that a deadline less than a millisecond away is still waited for.
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !waitReadable(fd, static_cast<int>(left))) {
-      late = !stopping();
-      break;
-    }
-    ssize_t n = ::recv(fd, buffer + got, length - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return got;
-}
-
-void FrameServer::serve(int fd, const std::string& peer) {
-  std::vector<char> body(kMaxMessage);
-  int sentAhead = 0;
-  for (;;) {
-    setState(fd, State::Idle);
-    char head[4];
-    if (!waitReadable(fd, limits_.idleTimeoutMs)) return;  // silent too long, or the host stops
-    // The frame's deadline runs from its first byte: a sender that trickles bytes cannot hold the
-    // connection longer than one frame time.
-    auto deadline = Clock::now() + std::chrono::milliseconds(limits_.frameTimeoutMs);
-    setState(fd, State::Reading);
-    bool late = false;
-    size_t got = readBy(fd, head, 4, deadline, late);
-    if (stopping() || (got == 0 && !late)) return;  // the terminal hung up, or the host stops
-    if (got < 4) {
-      log_->line(peer + " refused: " +
-                 (late ? "the length header did not arrive within " + std::to_string(limits_.frameTimeoutMs) + " ms"
-                       : std::string("the connection ended inside a length header")) +
-                 " ('" + printable(head, got) + "')");
-      return;
-    }
-    bool digits = true;
-    for (char c : head) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-      log_->line(peer + " refused: length header '" + printable(head, 4) + "' is not four digits; connection closed");
-      return;
-    }
-    size_t length = static_cast<size_t>((head[0] - '0') * 1000 + (head[1] - '0') * 100 + (head[2] - '0') * 10 +
-                                        (head[3] - '0'));
-    if (length == 0 || length > kMaxMessage) {
-      log_->line(peer + " refused: length header says " + std::to_string(length) + " (1 to " +
-                 std::to_string(kMaxMessage) + " allowed); connection closed");
-      return;
-    }
-    got = readBy(fd, body.data(), length, deadline, late);
-    if (stopping()) return;
-    if (got < length) {
-      log_->line(peer + " refused: " +
-                 (late ? "frame not whole within " + std::to_string(limits_.frameTimeoutMs) + " ms"
-                                           : std::string("truncated frame")) +
-                 ", the header says " + std::to_string(length) + " bytes and " + std::to_string(got) +
-                 " came; connection closed");
-      return;
-    }
-    if (!moreWaiting(fd)) sentAhead = 0;
-    else if (++sentAhead == kPipelineDepth) setPipelining(fd);
-    setState(fd, State::Answering);
-    Outcome outcome = host_.handle(reinterpret_cast<const std::uint8_t*>(body.data()), length, peer);
-    if (outcome.kind == Outcome::Close) return;
-    if (outcome.kind == Outcome::NoAnswer) continue;
-    if (outcome.delayMs > 0) {
-      auto until = Clock::now() + std::chrono::milliseconds(outcome.delayMs);
-      while (!stopping() && Clock::now() < until) ::poll(nullptr, 0, 50);
-    }
-    if (!sendWithin(fd, outcome.frame.data(), outcome.frame.size())) {
-      if (!stopping())
-        log_->line(peer + " answer not delivered: the client hung up or did not take it within " +
-                   std::to_string(limits_.writeTimeoutMs) + " ms; connection closed");
-      return;
-    }
   }
 }
 

@@ -1,9 +1,9 @@
-// The sockets of the simulator: a listener, one thread per connection, and a stop that ends them
-// all. A listener keeps at most ServerLimits::maxConnections: at the cap, or when the process runs
-// out of file descriptors, it closes an idle connection to take the new one, so that connections
-// that only sit open cannot lock real terminals out. FrameServer speaks the host protocol (4-digit
-// length header, one message per frame, several frames per connection); LineServer speaks text
-// lines (the admin port, the management server).
+// The sockets of the simulator's line ports (the admin port, the management server): a listener,
+// one thread per connection (people and the management client use them a connection at a time),
+// and a stop that ends them all. A listener keeps at most ServerLimits::maxConnections: at the cap,
+// or when the process runs out of file descriptors, it closes an idle connection to take the new
+// one, so that connections that only sit open cannot lock others out. The host port is
+// FrameServer's (frame_server.h).
 #ifndef ACQUIRER_NET_H
 #define ACQUIRER_NET_H
 
@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "config.h"
-#include "host.h"
 #include "log.h"
 
 namespace acquirer {
@@ -56,23 +55,17 @@ class Listener {
 
  protected:
   // What a connection is doing, so that the acceptor knows which one it may close to make room:
-  // one that pipelines requests first (a terminal sends one request and waits for its answer;
-  // a client that sends ahead without reading is the one to lose), then the oldest idle one, then
-  // the one whose frame has been arriving longest; never a terminal's that is being answered.
+  // the oldest idle one, then the one whose line has been arriving longest; never one that is
+  // being answered.
   enum class State { Idle, Reading, Answering };
 
   virtual void serve(int fd, const std::string& peer) = 0;
   void setState(int fd, State state);
-  // Marks the connection as one that sends requests ahead of its answers.
-  void setPipelining(int fd);
   // Sends everything within limits_.writeTimeoutMs; false when the peer is gone, does not take
   // the bytes in time, or the listener stops.
   bool sendWithin(int fd, const char* data, size_t length);
   // Waits up to timeoutMs for fd to be readable, waking early when the listener stops.
   bool waitReadable(int fd, int timeoutMs);
-  // Reads exactly length bytes before deadline; returns the count read (less on time-out, end of
-  // stream or error; late says it was the time-out).
-  size_t readBy(int fd, char* buffer, size_t length, std::chrono::steady_clock::time_point deadline, bool& late);
   bool stopping() const { return stopping_; }
   Log* log_ = nullptr;
   ServerLimits limits_;
@@ -82,7 +75,6 @@ class Listener {
     State state = State::Idle;
     std::chrono::steady_clock::time_point since;
     bool reclaimed = false;
-    bool pipelining = false;
   };
   void acceptLoop();
   // Shuts down the connection it is best to lose (see State); false when every one is answering.
@@ -97,18 +89,6 @@ class Listener {
   std::condition_variable closed_;
   std::map<int, Connection> open_;
   Episodes episodes_;
-};
-
-class FrameServer : public Listener {
- public:
-  FrameServer(Host& host, Log& log) : host_(host) { log_ = &log; }
-  ~FrameServer() override { stop(); }
-
- protected:
-  void serve(int fd, const std::string& peer) override;
-
- private:
-  Host& host_;
 };
 
 class LineServer : public Listener {

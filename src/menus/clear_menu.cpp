@@ -25,7 +25,6 @@ namespace {
 constexpr int kPageWaitMs = 20000;
 constexpr int kNoticeMs = 1500;
 constexpr int kRowCount = 6;
-constexpr int kWrongCode = 102;
 constexpr int kCodeMinDigits = 4;
 constexpr int kCodeMaxDigits = 8;
 constexpr const char* kConfigTicketCode = "61842095";
@@ -100,7 +99,7 @@ int secondPage() {
     return -1;
   }
   if (std::strcmp(code, kConfigTicketCode) != 0) {
-    menuNotice(kWrongCode, kNoticeMs);
+    menuNotice(UI_MSG_WRONG_PASSWORD, kNoticeMs);
     return -1;
   }
   return printConfigTicket();

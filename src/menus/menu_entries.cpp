@@ -34,11 +34,7 @@ int chooseOnOff(int titleMessage, int current) {
 }
 
 void menuNotice(int message, int waitMs) {
+  TRACE("notice [%d]", message);
   clearRows();
   showMessageRow(message, 2, SDK_DISP_CENTER, waitMs);
-}
-
-int entryNotThereYet(const char* entry) {
-  TRACE("%s: not there yet", entry);
-  return -1;
 }

@@ -1,5 +1,4 @@
-// Pieces the staff menus share: the marked choice, the notice row, and the trace of an entry
-// whose work is not built yet.
+// Pieces the staff menus share: the marked and on/off choices and the notice row.
 #ifndef PAYTERM_MENUS_MENU_ENTRIES_H
 #define PAYTERM_MENUS_MENU_ENTRIES_H
 
@@ -10,9 +9,8 @@ int chooseMarked(int titleMessage, const int* messages, int count, int current);
 // The on/off choice: "off" (item 1) and "on" (item 2) under the title, the current state marked.
 // current is 0 (off) or 1 (on). Returns the new state (0 or 1) or a negative result of the menu.
 int chooseOnOff(int titleMessage, int current);
-// Clears the rows and shows a message on row 2 for waitMs (a key ends it early).
+// Clears the rows and shows a message on row 2 for waitMs (a key ends it early); the message is
+// traced, so that a notice gone in a moment can still be told.
 void menuNotice(int message, int waitMs);
-// Traces that an entry is not there yet and returns -1.
-int entryNotThereYet(const char* entry);
 
 #endif

@@ -26,17 +26,6 @@ constexpr int kNoticeMs = 1500;
 constexpr int kCutNoticeMs = 3000;
 constexpr int kQrWaitMs = 20000;
 constexpr int kQrScale = 3;
-constexpr int kNoTransaction = 97;
-constexpr int kNoTransactionsInRange = 111;
-constexpr int kAnyTransactionTitle = 106;
-constexpr int kByStan = 79;
-constexpr int kByRrn = 12;
-constexpr int kRangeTitle = 155;
-constexpr int kDailyTitle = 108;
-constexpr int kFromDatePrompt = 112;
-constexpr int kFromTimePrompt = 113;
-constexpr int kToDatePrompt = 114;
-constexpr int kToTimePrompt = 115;
 constexpr int kNotFound = -2;
 constexpr int kStanDigits = 6;
 constexpr int kRrnDigits = 12;
@@ -63,7 +52,7 @@ int reportOfRange(int titleMessage, const std::string& from, const std::string& 
   const int count = getTransactions(from.c_str(), to.c_str(), rows.data());
   TRACE("report %d of [%s]..[%s]: %d rows", reports[choice - 1], from.c_str(), to.c_str(), count);
   if (count <= 0) {
-    menuNotice(kNoTransactionsInRange, kNoticeMs);
+    menuNotice(UI_MSG_NO_TRANSACTIONS_IN_RANGE, kNoticeMs);
     return -1;
   }
   // A range of more rows than a report takes: the merchant is told the report is not the whole.
@@ -89,7 +78,7 @@ std::string hostDateTime(const char* shown) {
 
 int merchantReportMenuLastTransaction() {
   if (getTransactionCount() <= 0 || getLastTransaction() != SDK_DB_OK) {
-    menuNotice(kNoTransaction, kNoticeMs);
+    menuNotice(UI_MSG_NO_TRANSACTION, kNoticeMs);
     return kNotFound;
   }
   return reprint("merchantReportMenuLastTransaction");
@@ -97,16 +86,16 @@ int merchantReportMenuLastTransaction() {
 
 int merchantReportMenuAnyTransaction() {
   MenuItem items[2];
-  setMenuItem(1, kByStan, 1, &items[0]);
-  setMenuItem(2, kByRrn, 1, &items[1]);
-  const int choice = showMenu(2, items, kAnyTransactionTitle);
+  setMenuItem(1, UI_MSG_TRACE_NO, 1, &items[0]);
+  setMenuItem(2, UI_MSG_REFERENCE_NO, 1, &items[1]);
+  const int choice = showMenu(2, items, UI_MSG_ANY_TRANSACTION);
   if (choice != 1 && choice != 2) {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
   const bool byStan = choice == 1;
-  showTitle(kAnyTransactionTitle, 0);
-  showMessageRow(byStan ? kByStan : kByRrn, 2, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_ANY_TRANSACTION, 0);
+  showMessageRow(byStan ? UI_MSG_TRACE_NO : UI_MSG_REFERENCE_NO, 2, SDK_DISP_CENTER, 0);
   char number[kRrnDigits + 1] = "";
   if (getNumbers(4, 1, byStan ? kStanDigits : kRrnDigits, DIALOG_TIMEOUT_MS, number, 1) != 0) {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
@@ -115,7 +104,7 @@ int merchantReportMenuAnyTransaction() {
   const int length = static_cast<int>(strnlen(number, sizeof number));
   const int found = byStan ? findTransactionByStan(number, length) : findTransactionByRrn(number, length);
   if (found != SDK_DB_OK) {
-    menuNotice(kNoTransaction, kNoticeMs);
+    menuNotice(UI_MSG_NO_TRANSACTION, kNoticeMs);
     return kNotFound;
   }
   return reprint("merchantReportMenuAnyTransaction");
@@ -123,8 +112,8 @@ int merchantReportMenuAnyTransaction() {
 
 int merchantReportMenuDateTimeBased() {
   char start[DATE_TIME_TEXT_SIZE] = "", end[DATE_TIME_TEXT_SIZE] = "";
-  if (getDateTimeFromUser(0, kRangeTitle, kFromDatePrompt, kFromTimePrompt, start) != 0 ||
-      getDateTimeFromUser(1, kRangeTitle, kToDatePrompt, kToTimePrompt, end) != 0) {
+  if (getDateTimeFromUser(0, UI_MSG_DATE_RANGE_REPORT, UI_MSG_FROM_DATE, UI_MSG_FROM_TIME, start) != 0 ||
+      getDateTimeFromUser(1, UI_MSG_DATE_RANGE_REPORT, UI_MSG_TO_DATE, UI_MSG_TO_TIME, end) != 0) {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
@@ -139,7 +128,7 @@ int merchantReportMenuDateTimeBased() {
     menuNotice(UI_MSG_RANGE_END_BEFORE_START, kNoticeMs);
     return -1;
   }
-  return reportOfRange(kRangeTitle, from, to);
+  return reportOfRange(UI_MSG_DATE_RANGE_REPORT, from, to);
 }
 
 int merchantReportMenuDailyTransaction() {
@@ -147,7 +136,7 @@ int merchantReportMenuDailyTransaction() {
   getRtcDate(today);
   char day[16];
   std::snprintf(day, sizeof day, "%s%02d%02d%02d", kCentury, today[0] % 100, today[1] % 100, today[2] % 100);
-  return reportOfRange(kDailyTitle, std::string(day) + "000000", std::string(day) + "235959");
+  return reportOfRange(UI_MSG_DAILY_REPORT, std::string(day) + "000000", std::string(day) + "235959");
 }
 
 int merchantReportMenuWebTransaction() {

@@ -6,6 +6,9 @@
 int supervisorMenu();
 // Item 1: title 65, message 204, then the logon with the host.
 int supervisorMenuBankLogon();
+// Item 3: the on/off choice of the customer copy (RECEIT SupervisorCustomerReceit). Returns the
+// new state, or a negative result on cancel or a failed write.
+int supervisorMenuCustomerReceipt();
 // The shortcut menu's logon (item 5): the same logon.
 int shortcutSupervisorLogon();
 

@@ -8,6 +8,7 @@
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
 #include "menus/support_menu.h"
 #include "trace/trace.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-constexpr int kTitle = 53;
-constexpr int kAddressMessage = 176;
-constexpr int kWaitMessage = 204;
-constexpr int kDoneMessage = 61;
-constexpr int kFailedMessage = 62;
-constexpr int kCancelledMessage = 60;
 constexpr int kNoticeMs = 1500;
 constexpr int kApnMaxLength = 20;
 constexpr int kHostLinkGprs = 0;
@@ -32,7 +27,7 @@ constexpr int kInputRow = 4;
 int cancelled(const char* step) {
   TRACE("supportMenuBankCommunication: %s cancelled", step);
   readSettingFile();
-  menuNotice(kCancelledMessage, kNoticeMs);
+  menuNotice(UI_MSG_CANCELLED, kNoticeMs);
   return -1;
 }
 
@@ -45,7 +40,7 @@ void write(const char* section, const char* key, const char* value) {
 // empty entry keeps it.
 bool editApn() {
   sdkDispClearScreen();
-  showTitle(kTitle, 0);
+  showTitle(UI_MSG_BANK_LINK_SETTINGS, 0);
   showTextRow("APN", 1, SDK_DISP_CENTER, 0);
   const char* current = setting.ApnName[0] ? setting.ApnName : setting.Operator;
   showTextRow(current, 2, SDK_DISP_CENTER, 0);
@@ -61,8 +56,8 @@ bool editApn() {
 bool editServer(const char* section, const char* addressKey, char* address, size_t addressSize,
                 const char* portKey, char* port, size_t portSize) {
   sdkDispClearScreen();
-  showTitle(kTitle, 0);
-  showMessageRow(kAddressMessage, 1, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_BANK_LINK_SETTINGS, 0);
+  showMessageRow(UI_MSG_SERVER_PORT, 1, SDK_DISP_CENTER, 0);
   showTextRow(address, 2, SDK_DISP_CENTER, 0);
   char newAddress[EDIT_TEXT_SIZE] = {0};
   if (editIpAddress(kInputRow, address, newAddress) != 0) return false;
@@ -70,7 +65,7 @@ bool editServer(const char* section, const char* addressKey, char* address, size
   write(section, addressKey, newAddress);
 
   sdkDispClearScreen();
-  showTitle(kTitle, 0);
+  showTitle(UI_MSG_BANK_LINK_SETTINGS, 0);
   char newPort[8] = {0};
   std::snprintf(newPort, sizeof newPort, "%s", port);
   if (getNumbers(kInputRow, 2, 5, DIALOG_TIMEOUT_MS, newPort, 0) != 0) return false;
@@ -88,14 +83,14 @@ int chooseSsl() {
     std::snprintf(text, sizeof text, "%s%s", i == setting.SslType ? "* " : "", kNames[i]);
     setMenuItemText(i + 1, text, 1, &items[i]);
   }
-  return showMenuEx(3, items, setting.SslType >= 0 && setting.SslType < 3 ? setting.SslType + 1 : -1, kTitle);
+  return showMenuEx(3, items, setting.SslType >= 0 && setting.SslType < 3 ? setting.SslType + 1 : -1, UI_MSG_BANK_LINK_SETTINGS);
 }
 
 }  // namespace
 
 int supportMenuBankCommunication() {
   static const int kLinkMessages[] = {179, 178};
-  int kind = chooseMarked(kTitle, kLinkMessages, 2, setting.HostConnectionType == kHostLinkWifi ? 1 : 0);
+  int kind = chooseMarked(UI_MSG_BANK_LINK_SETTINGS, kLinkMessages, 2, setting.HostConnectionType == kHostLinkWifi ? 1 : 0);
   if (kind < 0) return cancelled("link kind");
   setting.HostConnectionType = kind - 1;
   write("MISC", "HostConnectionType", kind - 1 == kHostLinkWifi ? "1" : "0");
@@ -128,13 +123,13 @@ int supportMenuBankCommunication() {
 
   readSettingFile();
   sdkDispClearScreen();
-  showTitle(kTitle, 0);
-  showMessageRow(kWaitMessage, 1, SDK_DISP_CENTER, 0);
+  showTitle(UI_MSG_BANK_LINK_SETTINGS, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 1, SDK_DISP_CENTER, 0);
   int setup = connectionSetup(0);
   connectionWanted.store(1);
-  int link = remoteConnectXSmax(kTitle, kWaitMessage);
+  int link = remoteConnectXSmax(UI_MSG_BANK_LINK_SETTINGS, UI_MSG_PLEASE_WAIT_LINK);
   remoteDisconnectX();
   TRACE("supportMenuBankCommunication: connectionSetup[%d] link[%d]", setup, link);
-  menuNotice(link == 1 ? kDoneMessage : kFailedMessage, kNoticeMs);
+  menuNotice(link == 1 ? UI_MSG_SUCCESSFUL : UI_MSG_FAILED, kNoticeMs);
   return link == 1 ? 0 : link;
 }

@@ -9,6 +9,7 @@
 #include "comm/comm.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
 #include "menus/support_menu.h"
 #include "print/reports.h"
@@ -23,24 +24,8 @@
 
 namespace {
 
-constexpr int kTotalTitle = 344;
-constexpr int kResetTitle = 345;
-constexpr int kInitialTitle = 346;
-constexpr int kTerminalMessage = 347;
-constexpr int kMerchantMessage = 348;
-constexpr int kIdentityLockedMessage = 349;
-constexpr int kAddressMessage = 175;
-constexpr int kPortMessage = 176;
-constexpr int kResetConfirmMessage = 350;
-constexpr int kWaitMessage = 204;
-constexpr int kConfiguringMessage = 64;
-constexpr int kLinkMessage = 70;
-constexpr int kConfiguredMessage = 19;
-constexpr int kDoneMessage = 61;
-constexpr int kFailedMessage = 62;
-constexpr int kCancelledMessage = 60;
-constexpr int kStillOwedMessage = 91;
 constexpr int kResetRefused = -2;
+constexpr int kResetNotWritten = -3;
 constexpr int kInputRow = 4;
 constexpr int kShortMs = 1000;
 constexpr int kNoticeMs = 3000;
@@ -52,6 +37,12 @@ void prompt(int title, int message) {
   showMessageRow(message, 2, SDK_DISP_CENTER, 0);
 }
 
+struct FactoryKey {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
 void writeSetting(const char* section, const char* key, const char* value) {
   int result = updateSettingKeyValue(section, key, value);
   TRACE("[%s] %s written [%d]", section, key, result);
@@ -62,7 +53,7 @@ void writeSetting(const char* section, const char* key, const char* value) {
 bool gprsLinkComesUp() {
   int setup = gprsSetup();
   connectionWanted.store(1);
-  int link = setup == 1 ? remoteConnectXSmax(kTotalTitle, kWaitMessage) : setup;
+  int link = setup == 1 ? remoteConnectXSmax(UI_MSG_FULL_CONFIGURATION, UI_MSG_PLEASE_WAIT_LINK) : setup;
   remoteDisconnectX();
   TRACE("GPRS link: gprsSetup[%d] link[%d]", setup, link);
   return link == 1;
@@ -93,21 +84,21 @@ int supportTELMTotalConfiguration() {
   std::snprintf(terminal, sizeof terminal, "%.8s", config.TerminalNo);
   std::snprintf(merchant, sizeof merchant, "%.15s", config.MerchantNo);
 
-  prompt(kTotalTitle, kTerminalMessage);
+  prompt(UI_MSG_FULL_CONFIGURATION, UI_MSG_ENTER_TERMINAL_NO);
   if (getNumbers(kInputRow, 4, 8, DIALOG_TIMEOUT_MS, terminal, 1) != 0) {
-    menuNotice(kCancelledMessage, kShortMs);
+    menuNotice(UI_MSG_CANCELLED, kShortMs);
     return -1;
   }
-  prompt(kTotalTitle, kMerchantMessage);
+  prompt(UI_MSG_FULL_CONFIGURATION, UI_MSG_ENTER_MERCHANT_NO);
   if (getNumbers(kInputRow, 4, 15, DIALOG_TIMEOUT_MS, merchant, 1) != 0) {
-    menuNotice(kCancelledMessage, kShortMs);
+    menuNotice(UI_MSG_CANCELLED, kShortMs);
     return -1;
   }
   // A terminal in service keeps its identity: only the factory reset frees it.
   if (config.TerminalNo[0] && config.MerchantNo[0] &&
       (std::strcmp(terminal, config.TerminalNo) != 0 || std::strcmp(merchant, config.MerchantNo) != 0)) {
     TRACE("supportTELMTotalConfiguration: identity already set, change refused");
-    menuNotice(kIdentityLockedMessage, kNoticeMs);
+    menuNotice(UI_MSG_IDENTITY_LOCKED, kNoticeMs);
     return -1;
   }
 
@@ -115,17 +106,17 @@ int supportTELMTotalConfiguration() {
   char oldPort[sizeof setting.GprsPort];
   std::snprintf(oldAddress, sizeof oldAddress, "%s", setting.GprsIp);
   std::snprintf(oldPort, sizeof oldPort, "%s", setting.GprsPort);
-  prompt(kTotalTitle, kAddressMessage);
+  prompt(UI_MSG_FULL_CONFIGURATION, UI_MSG_SERVER_ADDRESS);
   char address[EDIT_TEXT_SIZE] = {0};
   if (editIpAddress(kInputRow, setting.GprsIp, address) != 0) {
-    menuNotice(kCancelledMessage, kShortMs);
+    menuNotice(UI_MSG_CANCELLED, kShortMs);
     return -1;
   }
-  prompt(kTotalTitle, kPortMessage);
+  prompt(UI_MSG_FULL_CONFIGURATION, UI_MSG_SERVER_PORT);
   char port[8] = {0};
   std::snprintf(port, sizeof port, "%s", setting.GprsPort);
   if (getNumbers(kInputRow, 4, 5, DIALOG_TIMEOUT_MS, port, 0) != 0) {
-    menuNotice(kCancelledMessage, kShortMs);
+    menuNotice(UI_MSG_CANCELLED, kShortMs);
     return -1;
   }
 
@@ -140,7 +131,7 @@ int supportTELMTotalConfiguration() {
       std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", oldAddress);
       std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", oldPort);
       gprsSetup();
-      menuNotice(kFailedMessage, kNoticeMs);
+      menuNotice(UI_MSG_FAILED, kNoticeMs);
     }
   }
 
@@ -149,68 +140,82 @@ int supportTELMTotalConfiguration() {
   int saved = updateConfig();
   TRACE("supportTELMTotalConfiguration: TerminalNo[%s] MerchantNo[%s] saved[%d]", config.TerminalNo,
         config.MerchantNo, saved);
-  menuNotice(kDoneMessage, kNoticeMs);
+  menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return saved;
 }
 
 int supportTELMdefualtConfiguration() {
   sdkDispClearScreen();
-  showTitle(kResetTitle, 0);
+  showTitle(UI_MSG_FACTORY_RESET, 0);
   drawKeyHintBar();
-  showMessageRow(kResetConfirmMessage, 2, SDK_DISP_CENTER, 0);
+  showMessageRow(UI_MSG_CONFIRM_FACTORY_RESET, 2, SDK_DISP_CENTER, 0);
   if (waitForConfirm(kConfirmMs) != 0) {
-    menuNotice(kCancelledMessage, kShortMs);
+    menuNotice(UI_MSG_CANCELLED, kShortMs);
     return -1;
   }
-  menuNotice(kWaitMessage, 0);
+  menuNotice(UI_MSG_PLEASE_WAIT_LINK, 0);
   if (!settledBeforeReset()) {
     TRACE("supportTELMdefualtConfiguration: a transaction is still owed; nothing reset");
-    menuNotice(kStillOwedMessage, kNoticeMs);
+    menuNotice(UI_MSG_PREVIOUS_NOT_SETTLED, kNoticeMs);
     return kResetRefused;
   }
-  replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "30716");
-  replaceIniKeyValue(FILE_SETTING, "MISC", "SupervisorPass", "48263");
-  writeSetting("MISC", "SupportUserLock", "0");
-  writeSetting("MISC", "SupportUserFailedTimes", "0");
   char address[64] = {0};
   char port[16] = {0};
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtIp", address, sizeof address);
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtPort", port, sizeof port);
-  // The keys the GPRS link is set up from; the in-memory copies follow with the re-read below.
-  writeSetting("GPRS", "GprsIp", address);
-  writeSetting("GPRS", "GprsPort", port);
+  // GPRS GprsIp and GprsPort are the keys the link is set up from; the in-memory copies follow
+  // with the re-read below.
+  const FactoryKey factory[] = {
+      {"MISC", "MerchantPass", "30716"},    {"MISC", "SupervisorPass", "48263"},
+      {"MISC", "SupportUserLock", "0"},     {"MISC", "SupportUserFailedTimes", "0"},
+      {"GPRS", "GprsIp", address},          {"GPRS", "GprsPort", port},
+  };
+  // A setting that cannot be written stops the reset before any row is deleted.
+  for (const FactoryKey& k : factory) {
+    if (k.value[0] == '\0') {
+      TRACE("supportTELMdefualtConfiguration: no factory value for [%s] %s; kept", k.section, k.key);
+      continue;
+    }
+    int written = replaceIniKeyValue(FILE_SETTING, k.section, k.key, k.value);
+    TRACE("[%s] %s written [%d]", k.section, k.key, written);
+    if (written < 0) {
+      readSettingFile();
+      menuNotice(UI_MSG_FAILED, kNoticeMs);
+      return kResetNotWritten;
+    }
+  }
   int deleted = deleteAllTransactions();
   int keys = clearKeys(0);
   readSettingFile();
   if (setting.HostConnectionType == LINK_GPRS) gprsSetup();
   TRACE("supportTELMdefualtConfiguration: transactions deleted[%d] keys cleared[%d]", deleted, keys);
-  menuNotice(kDoneMessage, kNoticeMs);
+  menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return 0;
 }
 
 int ConfigurationInitial() {
   sdkDispClearScreen();
-  showTitle(kInitialTitle, 0);
-  showMessageRow(kWaitMessage, 2, SDK_DISP_CENTER, kNoticeMs);
+  showTitle(UI_MSG_INITIAL_CONFIGURATION, 0);
+  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 2, SDK_DISP_CENTER, kNoticeMs);
   if (config.TerminalNo[0] == '\0' || config.MerchantNo[0] == '\0') {
     TRACE("ConfigurationInitial: terminal or merchant number missing");
     return -1;
   }
-  menuNotice(kConfiguringMessage, kNoticeMs);
+  menuNotice(UI_MSG_LOADING_KEYS, kNoticeMs);
   int result = injectMasterKeyFormulla();
   TRACE("ConfigurationInitial: injectMasterKeyFormulla[%d]", result);
   if (result == SDK_OK) {
     connectionWanted.store(1);
-    int link = remoteConnectXSmax(kInitialTitle, kLinkMessage);
+    int link = remoteConnectXSmax(UI_MSG_INITIAL_CONFIGURATION, UI_MSG_LOGON);
     result = doTransaction(TT_LOGON);
     remoteDisconnectX();
     TRACE("ConfigurationInitial: link[%d] logon[%d] checkForceLogon[%d]", link, result, checkForceLogon());
   }
   if (result == 0) {
-    menuNotice(kConfiguredMessage, 0);
+    menuNotice(UI_MSG_CONFIGURATION_DONE, 0);
     printConfigTicket();
   } else if (result < -2) {
-    menuNotice(kFailedMessage, kNoticeMs);
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
   } else {
     char description[MESSAGE_DESCRIPTION_SIZE] = {0};
     getResponseCodeDescription(result, description);

@@ -3,7 +3,10 @@
 
 #include <sdk.h>
 
+#include "comm/sim_registration.h"
+#include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
+#include "menus/password_reset.h"
 #include "print/reports.h"
 #include "security/passwords.h"
 #include "trace/trace.h"
@@ -11,7 +14,6 @@
 
 namespace {
 
-constexpr int kConfigurationTitle = 87;
 
 struct Entry {
   int value;
@@ -19,19 +21,20 @@ struct Entry {
   const char* name;
 };
 
-int registerSimCard() { return entryNotThereYet("supportMenuRegisterSimCard"); }
-int systemTime() { return entryNotThereYet("supportMenuSystemTime"); }
-int manageReceipt() { return entryNotThereYet("supportMenuManageReceipt"); }
-int resetPassword() { return entryNotThereYet("supportMenuResetPassword"); }
+// The support engineer resets the merchant and supervisor passwords; the lock is the manager's.
+int resetPassword() {
+  const PasswordResetItem items[] = {kMerchantPasswordReset, kSupervisorPasswordReset};
+  return resetPasswords(UI_MSG_RESET_PASSWORDS, items, 2);
+}
 int kcvTicket() { return printKCVinfoTicket(); }
 
 const Entry kSupportEntries[] = {
     {1, supportMenuBankCommunication, "supportMenuBankCommunication"},
     {2, supportMenuTmsCommunication, "supportMenuTmsCommunication"},
     {3, supportMenuConfiguration, "supportMenuConfiguration"},
-    {4, registerSimCard, "supportMenuRegisterSimCard"},
-    {5, systemTime, "supportMenuSystemTime"},
-    {6, manageReceipt, "supportMenuManageReceipt"},
+    {4, supportMenuRegisterSimCard, "supportMenuRegisterSimCard"},
+    {5, supportMenuSystemTime, "supportMenuSystemTime"},
+    {6, supportMenuManageReceipt, "supportMenuManageReceipt"},
     {7, resetPassword, "supportMenuResetPassword"},
     {8, resetPassword, "supportMenuResetPassword"},
 };
@@ -61,6 +64,8 @@ int supportMenu() {
   int guard = checkSupportPassword();
   if (guard != 0) return guard;
   for (;;) {
+    // The login and the link entries reload the settings: the SIM row follows the link shown now.
+    initMenus();
     int choice = showMenu(SUPPORT_MENU_COUNT, supportMenuItems, SUPPORT_MENU_TITLE);
     if (choice < 0) return choice;
     run(kSupportEntries, choice);
@@ -70,7 +75,7 @@ int supportMenu() {
 int supportMenuConfiguration() {
   MenuItem items[4];
   for (int i = 0; i < 4; ++i) setMenuItem(i + 1, kConfigurationMessages[i], 1, &items[i]);
-  int choice = showMenu(4, items, kConfigurationTitle);
+  int choice = showMenu(4, items, UI_MSG_SUPPORT_CONFIGURATION);
   if (choice < 0) return choice;
   return run(kConfigurationEntries, choice);
 }

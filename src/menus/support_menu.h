@@ -18,6 +18,10 @@ int supportMenuTmsCommunication();
 std::string withoutLeadingZeros(const char* address);
 // Item 3: the configuration list (title 87).
 int supportMenuConfiguration();
+// Item 5: the clock from the date and time dialog; 61, 62 (refused) or 60 (cancelled).
+int supportMenuSystemTime();
+// Item 6: the merchant copy on or off, and when on whether it prints without asking.
+int supportMenuManageReceipt();
 // 344: terminal and merchant numbers, GPRS address and port.
 int supportTELMTotalConfiguration();
 // 345: passwords, lock, host address, transactions and keys back to the factory state.

@@ -12,17 +12,26 @@ namespace {
 
 using namespace paytest;
 
-// The six rows' labels, in the screen's language.
+// ASCII digits as Persian digits, in the same order.
+std::string persianDigits(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += c >= '0' && c <= '9' ? std::string("\xDB") + static_cast<char>(0xB0 + (c - '0')) : std::string(1, c);
+  return out;
+}
+
+// The six rows' labels and their numbers, in the screen's language.
 void expectInformationRows(Keypad& keys, TerminalProcess& terminal, int language) {
   keys.press("CLEAR");
   const std::string screen = keys.waitFor(literal(uiMessage(132, language)), 15000);
   ASSERT_FALSE(screen.empty()) << terminal.command("screen");
   for (int label : {132, 33, 39, 194, 197, 47})
     EXPECT_TRUE(contains(screen, uiMessage(label, language))) << label << ": " << screen;
-  if (language == 1) {
-    for (const char* value : {"12345678", "123456789012345", "G3QMR202206291002", "2022/06/29"})
-      EXPECT_TRUE(contains(screen, value)) << value << ": " << screen;
+  // The numbers as a person reads them, in Persian digits in Persian.
+  for (const char* value : {"12345678", "123456789012345", "G3QMR202206291002"}) {
+    const std::string shown = language == 1 ? value : persianDigits(value);
+    EXPECT_TRUE(contains(screen, shown)) << shown << ": " << screen;
   }
+  if (language == 1) EXPECT_TRUE(contains(screen, "2022/06/29")) << screen;
   keys.press("CANCEL");
   EXPECT_FALSE(keys.waitFor("G3QMR", 20000).empty());
 }

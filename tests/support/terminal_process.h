@@ -45,7 +45,7 @@ class TerminalProcess {
   }
 
   void start(double timeScale, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {binary_, "--root", root_, "--headless", "--time-scale",
+    std::vector<std::string> args = {binary_, "--root", root_, frontEnd, "--time-scale",
                                      std::to_string(timeScale)};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
@@ -84,6 +84,9 @@ class TerminalProcess {
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
+
+  // "--window" opens the window on the display of the environment (the control socket runs too).
+  std::string frontEnd = "--headless";
 
   void stop() {
     if (pid_ > 0) {

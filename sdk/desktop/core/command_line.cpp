@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace termsdk {
 namespace {
 
-enum class Opt { Root, Res, GeneratedRes, Headless, Window, NoFrontend, TimeScale, Snapshots, Help };
+enum class Opt { Root, Res, GeneratedRes, Headless, Window, Cards, NoFrontend, TimeScale, Snapshots, Help };
 
 struct OptionRow {
   Opt id;
@@ -26,6 +26,8 @@ const OptionRow kOptions[] = {
     {Opt::Root, "--root", nullptr, "DIR", "the terminal root (default ~/.payterm); made private (0700)"},
     {Opt::Headless, "--headless", nullptr, nullptr, "no window even when a display is present"},
     {Opt::Window, "--window", nullptr, nullptr, "open the window (the control socket runs as well)"},
+    {Opt::Cards, "--cards", nullptr, "FILE",
+     "the acquirer configuration whose test cards the window offers (default: the simulator's sample)"},
     {Opt::TimeScale, "--time-scale", nullptr, "N",
      "divide every wait, sleep and timer by N (0.01 to 100000; default 1)"},
     {Opt::Snapshots, "--snapshots", nullptr, "DIR",
@@ -92,6 +94,9 @@ CommandLine parseCommandLine(int argc, char** argv, Options* out, std::string* e
 #ifdef TERMSDK_GENERATED_RES_DIR
   o.generatedResDir = TERMSDK_GENERATED_RES_DIR;
 #endif
+#ifdef TERMSDK_DEFAULT_CARDS_FILE
+  o.cardsFile = TERMSDK_DEFAULT_CARDS_FILE;
+#endif
   bool headlessAsked = false, windowAsked = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i] ? argv[i] : "";
@@ -114,6 +119,7 @@ CommandLine parseCommandLine(int argc, char** argv, Options* out, std::string* e
       case Opt::GeneratedRes: o.generatedResDir = value; break;
       case Opt::Headless: headlessAsked = true; break;
       case Opt::Window: windowAsked = true; break;
+      case Opt::Cards: o.cardsFile = value; break;
       case Opt::NoFrontend: o.frontEnd = false; break;
       case Opt::Snapshots: o.snapshotsDir = absoluteFolder(value); break;
       case Opt::Help: return CommandLine::Help;

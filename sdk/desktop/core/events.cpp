@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ namespace {
 
 std::mutex g_mutex;
 std::vector<std::string> g_events;
+std::map<std::string, long> g_posted;
 constexpr size_t kMaxEvents = 1000;   // a front-end that never asks must not grow memory for ever
 
 std::string pendingPath() { return options().root + "/events.pending"; }
@@ -50,8 +52,15 @@ void postDeviceEvent(const std::string& kind, const std::string& detailJson) {
                       std::to_string(static_cast<long long>(std::time(nullptr))) +
                       (detailJson.empty() ? "" : "," + detailJson) + "}";
   std::lock_guard<std::mutex> lock(g_mutex);
+  ++g_posted[kind];
   if (g_events.size() >= kMaxEvents) g_events.erase(g_events.begin());
   g_events.push_back(event);
+}
+
+long deviceEventsPosted(const std::string& kind) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_posted.find(kind);
+  return it == g_posted.end() ? 0 : it->second;
 }
 
 std::vector<std::string> takeDeviceEvents() {
@@ -96,6 +105,18 @@ void releaseDevices() {
   std::_Exit(status);
 }
 
+// Re-executes the program with the same arguments, once everything is put away.
+[[noreturn]] void startAgain() {
+  std::vector<char*> argv;
+  std::vector<std::string> args = options().args;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv("/proc/self/exe", argv.data());
+  // execv only returns on failure: the terminal cannot come back, so it stays off.
+  SdkDebugTrace("SDK", "events.cpp", "startAgain", __LINE__, "re-execution failed; halting");
+  endProcess(1);
+}
+
 }  // namespace
 
 void haltTerminal() {
@@ -105,11 +126,15 @@ void haltTerminal() {
   // Leave the front-end a moment to report the halt before the emulated terminal goes dark.
   if (options().frontEnd) std::this_thread::sleep_for(std::chrono::seconds(2));
   savePendingEvents();
+  const bool powerOn = waitForPowerOn();
   releaseDevices();
+  if (powerOn) startAgain();
   endProcess(0);
 }
 
 void stopTerminalOnSignal(int signalNumber) {
+  // A halted terminal waiting for its power button ends as it is.
+  cancelPowerOnWait();
   claimPowerOff();
   SdkDebugTrace("SDK", "events.cpp", "stopTerminalOnSignal", __LINE__, "signal %d: switching off",
                 signalNumber);
@@ -125,14 +150,7 @@ void rebootTerminal() {
   SdkDebugTrace("SDK", "events.cpp", "rebootTerminal", __LINE__, "rebooting");
   savePendingEvents();
   releaseDevices();
-  std::vector<char*> argv;
-  std::vector<std::string> args = options().args;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv("/proc/self/exe", argv.data());
-  // execv only returns on failure: the terminal cannot come back, so it stays off.
-  SdkDebugTrace("SDK", "events.cpp", "rebootTerminal", __LINE__, "re-execution failed; halting");
-  endProcess(1);
+  startAgain();
 }
 
 }  // namespace termsdk

@@ -5,4 +5,6 @@
 namespace termsdk {
 __attribute__((weak)) void startFrontEnds() {}
 __attribute__((weak)) void stopFrontEnds() {}
+__attribute__((weak)) bool waitForPowerOn() { return false; }
+__attribute__((weak)) void cancelPowerOnWait() {}
 }  // namespace termsdk

@@ -23,6 +23,7 @@ struct Options {
   bool frontEnd = true;             // false: no front-end at all (unit tests)
   double timeScale = 1.0;           // every SDK wait, sleep and timer is divided by this
   std::string snapshotsDir;         // --snapshots: a folder outside the root open to snapshots
+  std::string cardsFile;            // --cards: the acquirer configuration the window's cards come from
 };
 
 // Parses the SDK's own options and brings the emulated terminal up (root, seeding, trace,
@@ -56,6 +57,9 @@ bool setDeviceValue(const std::string& section, const std::string& key, const st
 // front-end's "events" command. detailJson is a JSON object body without braces, may be empty.
 void postDeviceEvent(const std::string& kind, const std::string& detailJson = "");
 std::vector<std::string> takeDeviceEvents();   // each a complete JSON object
+// How many events of a kind were posted since start; the window watches beeps through this
+// without taking the events from the control socket.
+long deviceEventsPosted(const std::string& kind);
 
 // Power. Each posts its event and does not return. Whichever comes first wins; a later caller
 // (another thread) waits for the process to end. Before the process ends the front-ends are

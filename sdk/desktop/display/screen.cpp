@@ -10,6 +10,7 @@
 
 #include "core/terminal.h"
 #include "display/png.h"
+#include "display/reading_order.h"
 #include "display/text.h"
 
 namespace termsdk::display {
@@ -311,16 +312,17 @@ void writeAt(int x, int y, const std::string& text) {
   drawText(s, x, y, text, row, kModePositioned);
 }
 
-Model model() {
+Model model(Order order) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
   Model m;
-  for (const TextItem& t : s.items) {
+  for (TextItem t : s.items) {
+    if (order == Order::Reading) t.text = text::readingOrder(t.text);
     if (t.row == 0 && t.mode != kModePositioned) {
       if (!m.title.empty()) m.title += " ";
       m.title += t.text;
     } else {
-      m.items.push_back(t);
+      m.items.push_back(std::move(t));
     }
   }
   std::stable_sort(m.items.begin(), m.items.end(),
@@ -328,8 +330,8 @@ Model model() {
   return m;
 }
 
-std::string modelJson(int language) {
-  Model m = model();
+std::string modelJson(int language, Order order) {
+  Model m = model(order);
   std::string out = "\"title\":\"" + jsonEscape(m.title) + "\",\"rows\":[";
   bool first = true;
   for (const TextItem& t : m.items) {

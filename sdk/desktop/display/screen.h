@@ -56,9 +56,10 @@ void drawLine(int x1, int y1, int x2, int y2, uint16_t colour);
 bool writeRow(int row, const std::string& text, int mode);
 void writeAt(int x, int y, const std::string& text);
 
-// Reading the screen.
-Model model();
-std::string modelJson(int language);  // {"title":...,"rows":[...],"language":N}
+// Reading the screen: the texts as drawn, or as a person reads them (reading_order.h).
+enum class Order { Drawn, Reading };
+Model model(Order order = Order::Drawn);
+std::string modelJson(int language, Order order = Order::Drawn);  // {"title":...,"rows":[...],"language":N}
 uint16_t pixel(int x, int y);
 std::vector<uint16_t> pixels();
 bool writePng(const std::string& hostPath, std::string* error);

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -49,48 +50,28 @@ bool validDesKeyLength(size_t keyLength) {
   return keyLength == 8 || keyLength == 16 || keyLength == 24;
 }
 
-namespace {
-
-// Triple DES in ECB under one key and direction, set up once for as many blocks as a caller has:
-// a MAC runs one block at a time, and setting up a cipher (fetching it, the key schedule) costs
-// far more than a block.
-class EcbCipher {
- public:
-  EcbCipher(const uint8_t* key, size_t keyLength, bool encrypt) : ctx_(EVP_CIPHER_CTX_new()) {
-    static EVP_CIPHER* const kCipher = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
-    uint8_t full[24];
-    expandKey(key, keyLength, full);
-    ok_ = ctx_ && kCipher && EVP_CipherInit_ex(ctx_.get(), kCipher, nullptr, full, nullptr, encrypt ? 1 : 0) == 1;
-    wipe(full, sizeof full);
-    ok_ = ok_ && EVP_CIPHER_CTX_set_padding(ctx_.get(), 0) == 1;
-  }
-
-  // Block by block, so that in and out may overlap exactly.
-  bool apply(const uint8_t* in, uint8_t* out, size_t length) {
-    for (size_t off = 0; ok_ && off < length; off += kBlock) {
-      uint8_t block[kBlock];
-      int written = 0;
-      ok_ = EVP_CipherUpdate(ctx_.get(), block, &written, in + off, kBlock) == 1 &&
-            written == static_cast<int>(kBlock);
-      if (ok_) std::memcpy(out + off, block, kBlock);
-      wipe(block, sizeof block);
-    }
-    return ok_;
-  }
-
- private:
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
-  bool ok_ = false;
-};
-
-}  // namespace
-
 bool desEcb(const uint8_t* key, size_t keyLength, bool encrypt, const uint8_t* in, uint8_t* out,
             size_t length) {
   if (!key || !validDesKeyLength(keyLength) || length % kBlock != 0 || (length && (!in || !out)))
     return false;
   if (length == 0) return true;
-  return EcbCipher(key, keyLength, encrypt).apply(in, out, length);
+  uint8_t full[24];
+  expandKey(key, keyLength, full);
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  bool ok = ctx && EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, full, nullptr,
+                                     encrypt ? 1 : 0) == 1;
+  wipe(full, sizeof full);
+  ok = ok && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
+  // Run block by block so that in and out may overlap exactly.
+  for (size_t off = 0; ok && off < length; off += kBlock) {
+    uint8_t block[kBlock];
+    int written = 0;
+    ok = EVP_CipherUpdate(ctx.get(), block, &written, in + off, kBlock) == 1 &&
+         written == static_cast<int>(kBlock);
+    if (ok) std::memcpy(out + off, block, kBlock);
+    wipe(block, sizeof block);
+  }
+  return ok;
 }
 
 bool retailMac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t length,
@@ -98,19 +79,35 @@ bool retailMac(const uint8_t* key, size_t keyLength, const uint8_t* data, size_t
   if (!key || !mac || (keyLength != 8 && keyLength != 16) || (length && !data)) return false;
   const uint8_t* left = key;
   const uint8_t* right = keyLength == 16 ? key + 8 : key;
-  EcbCipher encryptLeft(left, 8, true);
+  // The chain is CBC under the left key over the data, so one cipher context (one key schedule)
+  // serves every block: a context per block made the MAC the host's largest cost.
+  uint8_t full[24];
+  expandKey(left, 8, full);
+  static const uint8_t kZeroIv[kBlock] = {0};
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, full, kZeroIv) == 1 &&
+            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1;
+  wipe(full, sizeof full);
   uint8_t chain[kBlock] = {0};
-  bool ok = true;
+  uint8_t out[8 * kBlock];
+  auto encrypt = [&](const uint8_t* in, size_t n) {
+    int written = 0;
+    ok = EVP_EncryptUpdate(ctx.get(), out, &written, in, static_cast<int>(n)) == 1 &&
+         written == static_cast<int>(n);
+    if (ok) std::memcpy(chain, out + n - kBlock, kBlock);
+  };
+  size_t whole = length / kBlock * kBlock;
+  for (size_t off = 0; ok && off < whole; off += sizeof out) encrypt(data + off, std::min(sizeof out, whole - off));
   // Padding method 1: zeros to a whole number of blocks, and at least one block.
-  size_t blocks = length == 0 ? 1 : (length + kBlock - 1) / kBlock;
-  for (size_t b = 0; ok && b < blocks; ++b) {
-    for (size_t i = 0; i < kBlock; ++i) {
-      size_t at = b * kBlock + i;
-      chain[i] ^= at < length ? data[at] : 0;
-    }
-    ok = encryptLeft.apply(chain, chain, kBlock);
+  if (ok && (length > whole || length == 0)) {
+    uint8_t last[kBlock] = {0};
+    if (length > whole) std::memcpy(last, data + whole, length - whole);
+    encrypt(last, kBlock);
+    wipe(last, sizeof last);
   }
-  ok = ok && EcbCipher(right, 8, false).apply(chain, chain, kBlock) && encryptLeft.apply(chain, chain, kBlock);
+  wipe(out, sizeof out);
+  ok = ok && desEcb(right, 8, false, chain, chain, kBlock) &&
+       desEcb(left, 8, true, chain, chain, kBlock);
   if (ok) std::memcpy(mac, chain, kBlock);
   wipe(chain, sizeof chain);
   return ok;

@@ -13,6 +13,7 @@
 #include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/png.h"
+#include "display/reading_order.h"
 #include "headless/control.h"
 
 namespace termsdk::printer {
@@ -31,6 +32,8 @@ struct Store {
   std::mutex lock;
   int lastId = -1;  // -1: the folder was not read yet
   std::deque<Ticket> tickets;
+  size_t pagesPrinted = 0;   // every page since start, the dropped tickets' too
+  size_t pagesDropped = 0;   // the pages of the tickets the list dropped
 };
 
 Store& store() {
@@ -114,18 +117,40 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   }
 
   std::lock_guard<std::mutex> guard(s.lock);
+  s.pagesPrinted += ticket.pngs.size();
   s.tickets.push_back(std::move(ticket));
-  if (s.tickets.size() > kListedTickets) s.tickets.pop_front();
+  if (s.tickets.size() > kListedTickets) {
+    s.pagesDropped += s.tickets.front().pngs.size();
+    s.tickets.pop_front();
+  }
   return true;
 }
 
-std::string ticketsJson() {
+namespace {
+
+// A ticket's lines, each turned into reading order.
+std::string readingText(const std::string& ticket) {
+  std::string out;
+  for (size_t at = 0; at < ticket.size();) {
+    size_t end = ticket.find('\n', at);
+    if (end == std::string::npos) end = ticket.size();
+    out += text::readingOrder(ticket.substr(at, end - at));
+    if (end < ticket.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ticketsJson(bool readingOrder) {
   Store& s = store();
   std::lock_guard<std::mutex> guard(s.lock);
   std::string out = "[";
   for (const Ticket& t : s.tickets) {
     if (out.size() > 1) out += ",";
-    out += "{\"id\":" + std::to_string(t.id) + ",\"text\":\"" + jsonEscape(t.text) + "\",\"png\":\"" +
+    out += "{\"id\":" + std::to_string(t.id) + ",\"text\":\"" + jsonEscape(readingOrder ? readingText(t.text) : t.text) +
+           "\",\"png\":\"" +
            jsonEscape(t.pngs.empty() ? std::string() : t.pngs.front()) + "\"";
     if (t.pngs.size() > 1) {
       out += ",\"pages\":[";
@@ -135,6 +160,23 @@ std::string ticketsJson() {
     out += "}";
   }
   return out + "]";
+}
+
+std::vector<std::string> printedPages(size_t first) {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::vector<std::string> pages;
+  size_t index = s.pagesDropped;
+  for (const Ticket& t : s.tickets)
+    for (const std::string& png : t.pngs)
+      if (index++ >= first) pages.push_back(png);
+  return pages;
+}
+
+size_t printedPageCount() {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.pagesPrinted;
 }
 
 }  // namespace termsdk::printer

@@ -1,6 +1,7 @@
 // The control socket of the emulated terminal: DIR/control.sock, one command per line, one JSON
 // line per answer. Commands: key, type, touch, swipe, screen, wait, snapshot, tickets, events,
-// device, clock.
+// device, clock. screen, wait and tickets give texts as a person reads them; "--drawn" after the
+// command gives them in drawn order.
 #ifndef TERMSDK_FRONTENDS_CONTROL_H
 #define TERMSDK_FRONTENDS_CONTROL_H
 
@@ -13,9 +14,10 @@ namespace termsdk::control {
 std::string execute(const std::string& line);
 
 // The printer answers the "tickets" command: it registers a function that returns the JSON array
-// of the tickets printed since start ([{"id":N,"text":"...","png":"printer/NNNN.png"},...]).
-// Until one is registered the answer is an empty list.
-using TicketsSource = std::string (*)();
+// of the tickets printed since start ([{"id":N,"text":"...","png":"printer/NNNN.png"},...]),
+// each line as a person reads it (readingOrder) or as drawn. Until one is registered the answer
+// is an empty list.
+using TicketsSource = std::string (*)(bool readingOrder);
 void setTicketsSource(TicketsSource source);
 
 // The longest a "wait" may wait.

@@ -82,10 +82,18 @@ int currentLanguage() {
   return text::hasArabicScript(m.title) ? 0 : 1;
 }
 
-std::string screenBody() { return display::modelJson(currentLanguage()); }
+// screen, wait and tickets answer in reading order; "--drawn" after the command gives the texts
+// in the order they were drawn (a right-to-left row's numbers reversed).
+constexpr const char* kDrawnOption = "--drawn";
 
-bool screenMatches(const ScreenPattern& pattern) {
-  display::Model m = display::model();
+display::Order orderOf(const std::vector<std::string>& w) {
+  return w.size() > 1 && w[1] == kDrawnOption ? display::Order::Drawn : display::Order::Reading;
+}
+
+std::string screenBody(display::Order order) { return display::modelJson(currentLanguage(), order); }
+
+bool screenMatches(const ScreenPattern& pattern, display::Order order) {
+  display::Model m = display::model(order);
   if (pattern.search(m.title)) return true;
   for (const auto& item : m.items)
     if (pattern.search(item.text)) return true;
@@ -193,17 +201,17 @@ std::string cmdSwipe(const std::vector<std::string>& w) {
 constexpr int kQuietMs = 300;
 constexpr int kSettleCapMs = 2000;
 
-std::string settledScreenBody(const ScreenPattern& pattern) {
+std::string settledScreenBody(const ScreenPattern& pattern, display::Order order) {
   using Clock = std::chrono::steady_clock;
   const uint64_t keyWaitsAtMatch = input::keyWaitCount();
-  std::string body = screenBody();
+  std::string body = screenBody(order);
   const auto cap = Clock::now() + std::chrono::milliseconds(kSettleCapMs);
   auto lastChange = Clock::now();
   while (Clock::now() < cap && !serverStopping()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::string now = screenBody();
+    std::string now = screenBody(order);
     if (now != body) {
-      if (!screenMatches(pattern)) break;
+      if (!screenMatches(pattern, order)) break;
       body = std::move(now);
       lastChange = Clock::now();
       continue;
@@ -215,10 +223,13 @@ std::string settledScreenBody(const ScreenPattern& pattern) {
 }
 
 std::string cmdWait(const std::string& line, const std::vector<std::string>& w) {
+  const display::Order order = orderOf(w);
+  const int skip = order == display::Order::Drawn ? 2 : 1;
   int ms = 0;
-  if (w.size() < 3 || !toInt(w.back(), &ms) || ms < 0) return refuse("usage: wait REGEX MS");
+  if (static_cast<int>(w.size()) < skip + 2 || !toInt(w.back(), &ms) || ms < 0)
+    return refuse("usage: wait [--drawn] REGEX MS");
   // The pattern is everything between the command and the time, so it may hold blanks.
-  std::string pattern = restAfter(line, 1);
+  std::string pattern = restAfter(line, skip);
   pattern.erase(pattern.find_last_not_of(" \t\r") + 1);
   pattern.erase(pattern.find_last_of(" \t"));
   pattern.erase(pattern.find_last_not_of(" \t") + 1);
@@ -227,13 +238,13 @@ std::string cmdWait(const std::string& line, const std::vector<std::string>& w) 
   if (!compiled.compile(pattern, &why)) return refuse("bad pattern '" + pattern + "': " + why);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, kMaxWaitMs));
   while (true) {
-    if (screenMatches(compiled)) return ok(settledScreenBody(compiled));
+    if (screenMatches(compiled, order)) return ok(settledScreenBody(compiled, order));
     if (std::chrono::steady_clock::now() >= deadline) break;
     // The process may free the screen once the server has stopped: answer before it does.
     if (serverStopping()) return refuse("the terminal is switching off");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return "{\"ok\":false,\"error\":\"no match for '" + jsonEscape(pattern) + "'\"," + screenBody() + "}";
+  return "{\"ok\":false,\"error\":\"no match for '" + jsonEscape(pattern) + "'\"," + screenBody(order) + "}";
 }
 
 // The screen as PNG into fd. The image is made inside the root (the encoder writes a temporary
@@ -347,12 +358,17 @@ std::string execute(const std::string& line) {
   if (c == "type") return cmdType(line);
   if (c == "touch") return cmdTouch(w);
   if (c == "swipe") return cmdSwipe(w);
-  if (c == "screen") return ok(screenBody());
+  if (c == "screen") {
+    if (w.size() > 2 || (w.size() == 2 && w[1] != kDrawnOption)) return refuse("usage: screen [--drawn]");
+    return ok(screenBody(orderOf(w)));
+  }
   if (c == "wait") return cmdWait(line, w);
   if (c == "snapshot") return cmdSnapshot(line);
   if (c == "tickets") {
+    if (w.size() > 2 || (w.size() == 2 && w[1] != kDrawnOption)) return refuse("usage: tickets [--drawn]");
     TicketsSource source = ticketsSource.load();
-    return ok("\"tickets\":" + (source ? source() : std::string("[]")));
+    const bool reading = orderOf(w) == display::Order::Reading;
+    return ok("\"tickets\":" + (source ? source(reading) : std::string("[]")));
   }
   if (c == "events") return cmdEvents();
   if (c == "device") return cmdDevice(w);

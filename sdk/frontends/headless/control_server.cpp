@@ -358,4 +358,18 @@ void stopFrontEnds() {
   control::stopServer();
 }
 
+bool waitForPowerOn() {
+#ifdef TERMSDK_HAVE_SDL2
+  return options().window && window::waitForPowerButton();
+#else
+  return false;
+#endif
+}
+
+void cancelPowerOnWait() {
+#ifdef TERMSDK_HAVE_SDL2
+  window::cancelPowerWait();
+#endif
+}
+
 }  // namespace termsdk

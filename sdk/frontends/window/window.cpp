@@ -1,6 +1,9 @@
-// The window is composed in our own pixel buffer (screen, keypad, labels drawn with the SDK's text
-// engine) and shown as one texture, so SDL is only a surface and an event source. Every SDL call
-// happens on the window's thread.
+// The window is composed in our own pixel buffer (screen, keypad, roll, labels drawn with the SDK's
+// text engine) and shown as one texture, so SDL is only a surface and an event source. Every SDL
+// call happens on the window's thread.
+//
+// Keyboard: digits (and the number pad) press the digits, Enter Enter, Esc Cancel, Backspace
+// Backspace, Delete Clear, the arrows Up and Down, F1 F6 F7 themselves; F2 opens the card menu.
 #include "window/window.h"
 
 #include <SDL.h>
@@ -8,6 +11,7 @@
 #include <sdk/keyboard.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,65 +20,83 @@
 #include <thread>
 #include <vector>
 
+#include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/screen.h"
 #include "display/text.h"
+#include "headless/device_keys.h"
 #include "input/events.h"
+#include "window/cards.h"
+#include "window/frame.h"
+#include "window/layout.h"
+#include "window/roll.h"
 
 namespace termsdk::window {
 namespace {
 
-constexpr int kScale = 2;
-constexpr int kScreenX = 12, kScreenY = 12;
-constexpr int kPanelX = kScreenX + display::kWidth * kScale + 16;
-constexpr int kButtonW = 66, kButtonH = 38, kGap = 6;
-constexpr int kWinW = kPanelX + 3 * (kButtonW + kGap) + 8;
-constexpr int kWinH = kScreenY * 2 + display::kHeight * kScale + 40;
+constexpr uint32_t kBackground = 0xFF2B2B30, kButton = 0xFF4A4A55, kMenuButton = 0xFF3C5A78,
+                   kLabel = 0xFFFFFFFF, kFlash = 0xFFFFC107, kOff = 0xFF08080A, kPower = 0xFF2E7D32;
+constexpr int kLabelSize = 16;
+constexpr int kFrameMs = 33;
+constexpr int kWheelRows = 60;
 
 struct Button {
+  std::string name;    // in window.layout
   std::string label;
-  int x, y, w, h;
+  Rect at;
   std::function<void()> press;
+  int toggle = -1;     // a device toggle's place in toggles(): its label follows the device
 };
 
-class Frame {
- public:
-  std::vector<uint32_t> px = std::vector<uint32_t>(kWinW * kWinH, 0xFF2B2B30);
-  void fill(int l, int t, int w, int h, uint32_t c) {
-    for (int y = std::max(t, 0); y < std::min(t + h, kWinH); ++y)
-      for (int x = std::max(l, 0); x < std::min(l + w, kWinW); ++x) px[y * kWinW + x] = c;
-  }
-  void text(const std::string& s, int size, int cx, int cy, uint32_t c) {
-    auto ext = termsdk::text::measure(s, size);
-    termsdk::text::draw(s, size, cx - ext.width / 2, cy + (ext.ascent - ext.descent) / 2,
-                        [&](int x, int y, uint8_t cover) {
-                          if (x < 0 || y < 0 || x >= kWinW || y >= kWinH || cover < 96) return;
-                          px[y * kWinW + x] = c;
-                        });
-  }
+// A device toggle: a control-socket device word and the values a click goes through, in order.
+struct ToggleState {
+  int value;
+  const char* label;
+};
+struct Toggle {
+  const char* deviceWord;
+  int fallback;
+  std::vector<ToggleState> states;
 };
 
-uint32_t argbOf(uint16_t c) {
-  uint32_t r = ((c >> 11) & 0x1F) * 255 / 31, g = ((c >> 5) & 0x3F) * 255 / 63, b = (c & 0x1F) * 255 / 31;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
+const std::vector<Toggle>& toggles() {
+  static const std::vector<Toggle> all = {
+      {"paper", 1, {{1, "Paper in"}, {0, "Paper out"}}},
+      {"power", 1, {{1, "Mains"}, {0, "On battery"}}},
+      {"battery", 4,
+       {{4, "Battery 4/4"}, {3, "Battery 3/4"}, {2, "Battery 2/4"}, {1, "Battery 1/4"}, {0, "Battery 0/4"},
+        {-1, "Battery low"}, {-2, "Battery failing"}}},
+      {"sim", 1, {{1, "SIM in"}, {0, "No SIM"}}},
+      {"connect-refused", 0, {{0, "Link up"}, {1, "Link down"}}},
+  };
+  return all;
 }
 
-// Test cards for the swipe buttons: DIR/cards.txt holds "label track2" lines; otherwise two
-// cards with valid check digits.
-std::vector<std::pair<std::string, std::string>> testCards() {
-  std::vector<std::pair<std::string, std::string>> cards;
-  std::ifstream in(options().root + "/cards.txt");
-  std::string label, track;
-  while (cards.size() < 4 && in >> label >> track) cards.emplace_back(label, track);
-  if (cards.empty()) {
-    cards = {{"Card A", "5555555555554444=25121010000012300000"},
-             {"Card B", "6037991234567893=26011010000045600000"}};
-  }
-  return cards;
+int toggleValue(const Toggle& t) {
+  const control::DeviceKey* key = control::findDeviceKey(t.deviceWord);
+  return key ? deviceInt(key->section, key->key, t.fallback) : t.fallback;
 }
 
-std::vector<Button> makeButtons() {
-  std::vector<Button> b;
+// The state after the current one; a value set from elsewhere not in the list starts it over.
+void advance(const Toggle& t) {
+  const control::DeviceKey* key = control::findDeviceKey(t.deviceWord);
+  if (!key) return;
+  const int now = toggleValue(t);
+  size_t next = 0;
+  for (size_t i = 0; i < t.states.size(); ++i)
+    if (t.states[i].value == now) next = (i + 1) % t.states.size();
+  const std::string value = std::to_string(t.states[next].value);
+  if (control::deviceValueAccepted(*key, value)) setDeviceValue(key->section, key->key, value);
+}
+
+std::string toggleLabel(const Toggle& t) {
+  const int now = toggleValue(t);
+  for (const ToggleState& s : t.states)
+    if (s.value == now) return s.label;
+  return std::string(t.deviceWord) + " " + std::to_string(now);
+}
+
+std::vector<Button> keypad() {
   auto key = [](int code) { return [code] { input::push(input::Event::key(code)); }; };
   const struct {
     const char* label;
@@ -84,27 +106,36 @@ std::vector<Button> makeButtons() {
               {"7", '7'}, {"8", '8'}, {"9", '9'}, {"Clear", SDK_KEY_CLEAR}, {"0", '0'},
               {"Back", SDK_KEY_BACKSPACE}, {"Up", SDK_KEY_UP}, {"Down", SDK_KEY_DOWN},
               {"Cancel", SDK_KEY_ESC}, {"", 0}, {"", 0}, {"Enter", SDK_KEY_ENTER}};
+  std::vector<Button> b;
   for (int i = 0; i < static_cast<int>(sizeof grid / sizeof grid[0]); ++i) {
     if (!grid[i].code) continue;
-    b.push_back({grid[i].label, kPanelX + (i % 3) * (kButtonW + kGap), kScreenY + (i / 3) * (kButtonH + kGap),
-                 kButtonW, kButtonH, key(grid[i].code)});
+    b.push_back({std::string("key ") + grid[i].label, grid[i].label,
+                 {kKeypadX + (i % 3) * (kKeyW + kKeyGap), kMargin + (i / 3) * (kKeyH + kKeyGap), kKeyW, kKeyH},
+                 key(grid[i].code)});
   }
-  int y = kScreenY + 7 * (kButtonH + kGap) + 8;
-  const int wide = 3 * kButtonW + 2 * kGap;
-  for (const auto& [label, track] : testCards()) {
-    std::string t = track;
-    b.push_back({"Swipe " + label, kPanelX, y, wide, 30, [t] { input::push(input::Event::swipe(t)); }});
-    y += 30 + kGap;
+  return b;
+}
+
+std::vector<Button> cardMenu() {
+  std::vector<Button> b;
+  int y = kMargin;
+  for (const TestCard& card : testCards(options().cardsFile)) {
+    b.push_back({"card " + card.label, card.label, {kKeypadX, y, kKeypadW, kMenuEntryH},
+                 [card] { input::push(input::Event::swipe(card.track2, card.readable)); }});
+    y += kMenuEntryH + kMenuGap;
   }
-  b.push_back({"Bad swipe", kPanelX, y, wide, 30, [] { input::push(input::Event::swipe("", false)); }});
-  y += 30 + kGap;
-  auto toggle = [](const char* section, const char* key) {
-    return [section, key] {
-      setDeviceValue(section, key, deviceInt(section, key, 1) ? "0" : "1");
-    };
-  };
-  b.push_back({"Paper", kPanelX, y, (wide - kGap) / 2, 30, toggle("PRINTER", "Paper")});
-  b.push_back({"Power", kPanelX + (wide + kGap) / 2, y, (wide - kGap) / 2, 30, toggle("POWER", "ExternalPower")});
+  return b;
+}
+
+std::vector<Button> toggleRow() {
+  std::vector<Button> b;
+  int x = kScreen.x;
+  for (size_t i = 0; i < toggles().size(); ++i) {
+    const Toggle& t = toggles()[i];
+    b.push_back({std::string("toggle ") + t.deviceWord, "", {x, kToggleY, kToggleW, kToggleH}, [&t] { advance(t); },
+                 static_cast<int>(i)});
+    x += kToggleW + kToggleGap;
+  }
   return b;
 }
 
@@ -131,6 +162,13 @@ struct Window {
   std::thread thread;
   std::atomic<bool> running{false};
   std::atomic<int> opened{0};  // 0 pending, 1 open, -1 failed
+  // The power button: the halt waits on these.
+  std::mutex powerLock;
+  std::condition_variable powerChanged;
+  bool halted = false;         // the terminal is off, the power button shows
+  bool powerPressed = false;
+  bool gone = false;           // the window was closed or stopped
+  bool cancelled = false;
 };
 
 // Never destroyed: the window thread must be stopped before anything it uses goes away, which an
@@ -142,13 +180,161 @@ Window& win() {
 
 void stopAtExit() { stop(); }
 
+bool isHalted() {
+  Window& w = win();
+  std::lock_guard<std::mutex> g(w.powerLock);
+  return w.halted;
+}
+
+void setGone() {
+  Window& w = win();
+  std::lock_guard<std::mutex> g(w.powerLock);
+  w.gone = true;
+  w.powerChanged.notify_all();
+}
+
+void writeLayout(const std::vector<Button>& buttons, const std::vector<Button>& menu) {
+  const std::string path = options().root + "/window.layout";
+  std::ofstream out(path, std::ios::trunc);
+  auto line = [&out](const Rect& r, const std::string& name) {
+    out << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << name << '\n';
+  };
+  line({0, 0, kWinW, kWinH}, "window");
+  line(kScreen, "screen");
+  line(kRoll, "roll");
+  line(kPowerButton, "power-on");
+  for (const Button& b : buttons) line(b.at, b.name);
+  for (const Button& b : menu) line(b.at, b.name);
+  out.close();
+  makePrivate(path);
+}
+
+class View {
+ public:
+  View() : buttons_(keypad()), menu_(cardMenu()) {
+    std::vector<Button> row = toggleRow();
+    buttons_.insert(buttons_.end(), row.begin(), row.end());
+    buttons_.push_back({"cards", "Swipe a card (F2)", kCardsButton, [this] { menuOpen_ = true; }});
+    writeLayout(buttons_, menu_);
+  }
+
+  void key(SDL_Keycode k) {
+    if (k == SDLK_F2) {
+      menuOpen_ = !menuOpen_;
+      return;
+    }
+    if (int code = keyForSdl(k); code && !isHalted()) input::push(input::Event::key(code));
+  }
+
+  void click(int x, int y) {
+    if (isHalted()) {
+      if (kPowerButton.contains(x, y)) {
+        Window& w = win();
+        std::lock_guard<std::mutex> g(w.powerLock);
+        w.powerPressed = true;
+        w.powerChanged.notify_all();
+      }
+      return;
+    }
+    if (menuOpen_) {
+      // A click anywhere closes the menu; on an entry it swipes that card too.
+      menuOpen_ = false;
+      for (const Button& b : menu_)
+        if (b.at.contains(x, y)) b.press();
+      return;
+    }
+    if (kScreen.contains(x, y)) input::push(input::Event::touch((x - kScreen.x) / kScale, (y - kScreen.y) / kScale));
+    for (const Button& b : buttons_)
+      if (b.at.contains(x, y)) b.press();
+  }
+
+  void wheel(int x, int y, int notches) {
+    if (kRoll.contains(x, y)) roll_.scroll(notches * kWheelRows);
+  }
+
+  // Takes what the terminal did since the last frame; true when the window must be drawn again.
+  bool update() {
+    bool changed = roll_.takeNewPages();
+    changed = roll_.feed() || changed;
+    const long beeps = deviceEventsPosted("beep");
+    if (beeps != beepsSeen_) flashLeft_ = kFlashFrames;
+    beepsSeen_ = beeps;
+    changed = changed || flashLeft_ > 0 || flashShown_;
+    std::vector<uint16_t> screen = display::pixels();
+    if (screen != screen_) {
+      screen_.swap(screen);
+      changed = true;
+    }
+    std::string state = isHalted() ? "off" : "on";
+    for (const Toggle& t : toggles()) state += toggleLabel(t);
+    if (state != state_) {
+      state_ = state;
+      changed = true;
+    }
+    return changed;
+  }
+
+  void draw(Frame& f) {
+    flashShown_ = flashLeft_ > 0;
+    if (isHalted()) {
+      f.fill(kScreen, kOff);
+      f.fill(kPowerButton, kPower);
+      f.text("Power on", 24, kPowerButton, kLabel);
+    } else {
+      drawScreen(f);
+    }
+    if (flashLeft_ > 0) {
+      --flashLeft_;
+      f.outline({kScreen.x - kFlashThickness, kScreen.y - kFlashThickness, kScreen.w + 2 * kFlashThickness,
+                 kScreen.h + 2 * kFlashThickness},
+                kFlashThickness, kFlash);
+    }
+    for (const Button& b : buttons_) {
+      f.fill(b.at, b.name == "cards" ? kMenuButton : kButton);
+      f.text(b.toggle >= 0 ? toggleLabel(toggles()[static_cast<size_t>(b.toggle)]) : b.label, kLabelSize, b.at, kLabel);
+    }
+    if (menuOpen_ && !menu_.empty()) {
+      const Rect& last = menu_.back().at;
+      f.fill({kKeypadX - kMenuGap, kMargin - kMenuGap, kKeypadW + 2 * kMenuGap, last.y + last.h - kMargin + 2 * kMenuGap},
+             kBackground);
+      for (const Button& b : menu_) {
+        f.fill(b.at, kMenuButton);
+        f.text(b.label, kLabelSize, b.at, kLabel);
+      }
+    }
+    roll_.draw(f, kRoll);
+  }
+
+ private:
+  void drawScreen(Frame& f) const {
+    const std::vector<uint16_t>& screen = screen_;
+    if (screen.size() != static_cast<size_t>(display::kWidth) * display::kHeight) return;
+    for (int y = 0; y < kScreen.h; ++y)
+      for (int x = 0; x < kScreen.w; ++x) {
+        const uint16_t c = screen[(y / kScale) * display::kWidth + x / kScale];
+        const uint32_t r = ((c >> 11) & 0x1F) * 255 / 31, g = ((c >> 5) & 0x3F) * 255 / 63, b = (c & 0x1F) * 255 / 31;
+        f.set(kScreen.x + x, kScreen.y + y, 0xFF000000u | (r << 16) | (g << 8) | b);
+      }
+  }
+
+  std::vector<Button> buttons_;
+  std::vector<Button> menu_;
+  bool menuOpen_ = false;
+  Roll roll_;
+  long beepsSeen_ = deviceEventsPosted("beep");
+  int flashLeft_ = 0;
+  bool flashShown_ = false;            // the last frame drawn had the flash: the next takes it off
+  std::vector<uint16_t> screen_;       // the terminal's screen as last drawn
+  std::string state_;                  // power and the toggles' labels as last drawn
+};
+
 void run() {
   Window& w = win();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     w.opened = -1;
     return;
   }
-  SDL_Window* window = SDL_CreateWindow("payterm G3", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWinW, kWinH, 0);
+  SDL_Window* window = SDL_CreateWindow("payterm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWinW, kWinH, 0);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                       SDL_TEXTUREACCESS_STREAMING, kWinW, kWinH)
@@ -160,40 +346,30 @@ void run() {
     w.opened = -1;
     return;
   }
+  View view;
   w.opened = 1;
-  const std::vector<Button> buttons = makeButtons();
   bool closed = false;
   while (w.running && !closed) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 33)) {
+    // Any event may have changed or uncovered the window; otherwise it is drawn only on a change.
+    bool dirty = false;
+    if (SDL_WaitEventTimeout(&e, kFrameMs)) {
+      dirty = true;
       do {
         if (e.type == SDL_QUIT) closed = true;
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-          if (int code = keyForSdl(e.key.keysym.sym)) input::push(input::Event::key(code));
-        }
-        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-          int x = e.button.x, y = e.button.y;
-          int sx = (x - kScreenX) / kScale, sy = (y - kScreenY) / kScale;
-          if (x >= kScreenX && y >= kScreenY && sx < display::kWidth && sy < display::kHeight)
-            input::push(input::Event::touch(sx, sy));
-          for (const Button& b : buttons)
-            if (x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h) b.press();
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) view.key(e.key.keysym.sym);
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) view.click(e.button.x, e.button.y);
+        if (e.type == SDL_MOUSEWHEEL) {
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          view.wheel(x, y, e.wheel.y);
         }
       } while (SDL_PollEvent(&e));
     }
-    Frame f;
-    const std::vector<uint16_t> screen = display::pixels();
-    for (int y = 0; y < display::kHeight * kScale; ++y)
-      for (int x = 0; x < display::kWidth * kScale; ++x)
-        f.px[(kScreenY + y) * kWinW + kScreenX + x] = argbOf(screen[(y / kScale) * display::kWidth + x / kScale]);
-    for (const Button& b : buttons) {
-      f.fill(b.x, b.y, b.w, b.h, 0xFF4A4A55);
-      f.text(b.label, 16, b.x + b.w / 2, b.y + b.h / 2, 0xFFFFFFFF);
-    }
-    std::string state = std::string("paper ") + (deviceInt("PRINTER", "Paper", 1) ? "in" : "out") +
-                        "   power " + (deviceInt("POWER", "ExternalPower", 1) ? "mains" : "battery");
-    f.text(state, 16, kScreenX + display::kWidth * kScale / 2, kWinH - 20, 0xFFC8C8C8);
-    SDL_UpdateTexture(texture, nullptr, f.px.data(), kWinW * 4);
+    if (!view.update() && !dirty) continue;
+    Frame f(kWinW, kWinH, kBackground);
+    view.draw(f);
+    SDL_UpdateTexture(texture, nullptr, f.data(), kWinW * 4);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -202,10 +378,11 @@ void run() {
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
-  if (closed) {
-    // Closing the window switches the terminal off, from a thread that may join this one.
-    std::thread([] { haltTerminal(); }).detach();
-  }
+  const bool wasHalted = isHalted();
+  setGone();
+  // Closing the window of a running terminal switches it off, from a thread that may join this
+  // one; a halted terminal is already on its way out.
+  if (closed && !wasHalted) std::thread([] { haltTerminal(); }).detach();
 }
 
 }  // namespace
@@ -241,6 +418,22 @@ void stop() {
   w.running = false;
   if (w.thread.get_id() != std::this_thread::get_id()) w.thread.join();
   else w.thread.detach();
+}
+
+bool waitForPowerButton() {
+  Window& w = win();
+  if (w.opened != 1) return false;
+  std::unique_lock<std::mutex> g(w.powerLock);
+  w.halted = true;
+  w.powerChanged.wait(g, [&w] { return w.powerPressed || w.gone || w.cancelled; });
+  return w.powerPressed && !w.cancelled;
+}
+
+void cancelPowerWait() {
+  Window& w = win();
+  std::lock_guard<std::mutex> g(w.powerLock);
+  w.cancelled = true;
+  w.powerChanged.notify_all();
 }
 
 }  // namespace termsdk::window

@@ -10,6 +10,11 @@ namespace termsdk::window {
 bool start();
 void stop();
 
+// After a halt: shows the terminal off with a power button and waits. true when the button was
+// pressed, false when the window is closed, was never open, or cancelPowerWait() was called.
+bool waitForPowerButton();
+void cancelPowerWait();
+
 }  // namespace termsdk::window
 
 #endif

@@ -208,11 +208,14 @@ TEST(AcquirerConnections, PipeliningClientsThatDoNotReadDoNotLockOutATerminal) {
       EXPECT_EQ(terminal.code(terminal.financial("1000")), "00") << "purchase " << purchase << "\n"
                                                                  << sim.log().substr(0, 3000);
     }
-    // The host drops them for the answers they leave untaken, and they come back.
+    // The host drops them for the answers they leave untaken (at their write deadline, or first
+    // when a place is needed), and they come back.
     bool dropped = false;
     for (int i = 0; i < 60 && !dropped; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      dropped = sim.log().find("did not take it within 1000 ms") != std::string::npos;
+      std::string log = sim.log();
+      dropped = log.find("did not take it within 1000 ms") != std::string::npos ||
+                log.find("without taking its answers") != std::string::npos;
     }
     EXPECT_TRUE(dropped);
     EXPECT_GT(deaf.connections(), 20);

@@ -204,3 +204,26 @@ TEST_F(AcquirerHost, LedgerFailuresAreAnswered96AndLogged) {
             std::string::npos)
       << text;
 }
+
+// An answer leaves only once its request's log line is written and its ledger change committed:
+// looked at from outside the process the moment each answer arrives, both are already there.
+TEST_F(AcquirerHost, AnswerLeavesAfterItsLogLineAndItsCommit) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(sim.ledger.c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* held = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM txns WHERE stan = ?", -1, &held, nullptr), SQLITE_OK);
+  for (int i = 0; i < 20; ++i) {
+    Request purchase = term.financial("1000");
+    ASSERT_EQ(term.code(purchase), "00") << i;
+    std::string stan = purchase.record.StanNo;
+    sqlite3_bind_text(held, 1, stan.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(held), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(held, 0), 1) << "purchase " << i << " was answered before its commit";
+    sqlite3_reset(held);
+    EXPECT_NE(sim.log().find("stan=" + stan + " "), std::string::npos)
+        << "purchase " << i << " was answered before its log line";
+  }
+  sqlite3_finalize(held);
+  sqlite3_close(db);
+}

@@ -2,6 +2,8 @@
 // they leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sim_harness.h"
 
 using namespace acqtest;
@@ -88,4 +90,32 @@ TEST(AcquirerProcess, LedgerFilesArePrivateUnderUmask000) {
   EXPECT_EQ(sim.stop(), 0);
   EXPECT_EQ(modeOf(sim.ledger), 0600u);
   ASSERT_EQ(injectMasterKeyFormulla(), SDK_OK);
+}
+
+// The side-by-side speed run: the floor answers the load tool's logons, purchases and advices,
+// every pair is approved by both servers, the simulator's ledger adds up, and both ratios are
+// printed. The counts are small: this checks that the run works; how fast is the run's own output.
+TEST(AcquirerProcess, SpeedRunSetsTheSimulatorBesideItsFloor) {
+  paytest::ToolRun run = paytest::runProgram(
+      "/usr/bin/env", {"PAIRS=300", "CONNECTIONS=8", "RATE=300", "RATE_PAIRS=150",
+                       std::string(PAYTERM_SOURCE_DIR) + "/scripts/sim-speed", PAYTERM_BINARY_DIR});
+  ASSERT_EQ(run.status, 0) << run.all();
+  std::string all = run.all();
+  size_t approved = 0;
+  for (size_t at = all.find("declined=0 failed=0"); at != std::string::npos; at = all.find("declined=0 failed=0", at + 1))
+    ++approved;
+  EXPECT_EQ(approved, 4u) << all;
+  EXPECT_NE(all.find("ledger: consistent open=0 confirmed=450"), std::string::npos) << all;
+  EXPECT_NE(run.out.find("throughput: acquirer-sim"), std::string::npos) << all;
+  EXPECT_NE(run.out.find("pair p99 at 300 pairs/s"), std::string::npos) << all;
+  // Both servers are gone when the run ends.
+  for (const char* server : {"floor at ", "acquirer-sim at "}) {
+    size_t at = run.err.find(server);
+    ASSERT_NE(at, std::string::npos) << server << "\n" << all;
+    acquirer::Endpoint endpoint;
+    size_t from = at + std::strlen(server);
+    ASSERT_TRUE(acquirer::parseEndpoint(run.err.substr(from, run.err.find('\n', from) - from), endpoint));
+    acquirer::Connection c;
+    EXPECT_FALSE(c.open(endpoint, 1000)) << server << " still running";
+  }
 }

@@ -34,6 +34,7 @@
 #include "host/host_messages.h"
 #include "host/private_data.h"
 #include "host/telm.h"
+#include "host.h"
 #include "net.h"
 #include "iso8583/iso8583.h"
 #include "ped/crypto.h"

@@ -185,7 +185,7 @@ TEST_F(Devices, ControlSocketRoundTrip) {
   EXPECT_EQ(bcd[1], 0x01);
   EXPECT_EQ(bcd[2], 0x02);
   EXPECT_EQ(send("tickets"), "{\"ok\":true,\"tickets\":[]}");
-  termsdk::control::setTicketsSource([] { return std::string("[{\"id\":1}]"); });
+  termsdk::control::setTicketsSource([](bool) { return std::string("[{\"id\":1}]"); });
   EXPECT_EQ(send("tickets"), "{\"ok\":true,\"tickets\":[{\"id\":1}]}");
   termsdk::control::setTicketsSource(nullptr);
 

@@ -87,4 +87,16 @@ TEST_F(FactoryReset, AnOwedReversalIsSentFirstOrNothingIsReset) {
   EXPECT_EQ(checkForceLogon(), 1);
 }
 
+// A terminal whose setting.ini has no factory address keeps the host address it has rather than
+// an empty one the link cannot use; the rest of the reset goes on.
+TEST_F(FactoryReset, WithoutAFactoryAddressTheHostAddressStays) {
+  updateSettingKeyValue("MISC", "DefualtIp", "");
+  const std::string address = iniValue("GPRS", "GprsIp");
+  ASSERT_FALSE(address.empty());
+  EXPECT_EQ(reset(), 0);
+  EXPECT_EQ(iniValue("GPRS", "GprsIp"), address);
+  EXPECT_EQ(iniValue("GPRS", "GprsPort"), "9999");
+  EXPECT_EQ(iniValue("MISC", "MerchantPass"), "30716");
+}
+
 }  // namespace

@@ -209,6 +209,11 @@ TEST_F(PrintTest, LongTicketIsCutIntoPagesAndListed) {
 
   const std::string answer = control::execute("tickets");
   EXPECT_NE(answer.find("\"id\":" + std::to_string(id) + ",\"text\":\"line 0\\nline 1\\n"), std::string::npos);
+  // A Persian line is listed as read, and as printed on asking.
+  ASSERT_EQ(sdkPrintStr("پایانه ۸۷۶۵۴۳۲۱", kPersianBody, 2, 0, 1), SDK_OK);
+  ASSERT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
+  EXPECT_NE(control::execute("tickets").find("\"text\":\"پایانه ۱۲۳۴۵۶۷۸\\n\""), std::string::npos);
+  EXPECT_NE(control::execute("tickets --drawn").find("\"text\":\"پایانه ۸۷۶۵۴۳۲۱\\n\""), std::string::npos);
   EXPECT_NE(answer.find("\"png\":\"" + ticketName(id, "-1.png") + "\",\"pages\":[\"" + ticketName(id, "-1.png")),
             std::string::npos);
 }

@@ -178,6 +178,35 @@ TEST(ControlWait, AnswersWithTheScreenDrawnWhole) {
   }
 }
 
+// A Persian row holds its numbers reversed for the right-to-left layout; a script matches what a
+// person reads, and the drawn order is there on asking.
+TEST(ControlScreen, PersianRowsReadAsAPersonReadsThemAndAsDrawnOnAsking) {
+  paytest::terminalRoot();
+  termsdk::display::reset();
+  const std::string drawnTerminal = "پایانه ۸۷۶۵۴۳۲۱", readTerminal = "پایانه ۱۲۳۴۵۶۷۸";
+  const std::string drawnAmount = "۰۰۰,۰۲۱ ریال", readAmount = "۱۲۰,۰۰۰ ریال";
+  ASSERT_EQ(sdkDispFillRowRam(0, drawnTerminal.c_str(), SDK_DISP_CENTER), SDK_OK);
+  ASSERT_EQ(sdkDispFillRowRam(2, drawnAmount.c_str(), SDK_DISP_CENTER), SDK_OK);
+  struct Case {
+    std::string command;
+    bool ok;
+    std::string shows, hides;
+  } cases[] = {
+      {"screen", true, readTerminal, drawnTerminal},
+      {"screen --drawn", true, drawnTerminal, readTerminal},
+      {"wait ۱۲۰,۰۰۰ 0", true, readAmount, drawnAmount},
+      {"wait --drawn ۰۰۰,۰۲۱ 0", true, drawnAmount, readAmount},
+      {"wait ۰۰۰,۰۲۱ 0", false, readAmount, drawnAmount},
+      {"screen sideways", false, "usage", readAmount},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = control::execute(c.command);
+    EXPECT_EQ(contains(answer, "\"ok\":true"), c.ok) << c.command << ": " << answer;
+    EXPECT_TRUE(contains(answer, c.shows)) << c.command << ": " << answer;
+    EXPECT_FALSE(contains(answer, c.hides)) << c.command << ": " << answer;
+  }
+}
+
 // Probe: "device" wrote any section and key ("Paper=0" overwrote Paper), any value.
 TEST(ControlDevice, OnlyKnownKeysAndTheirValues) {
   paytest::terminalRoot();

@@ -75,6 +75,27 @@ TEST(Crypto, RetailMacKnownAnswers) {
   }
 }
 
+// The MAC runs one cipher context over the data in chunks; across chunk and block edges it must
+// equal the chain by its definition, one block at a time under the left key, then decrypt under
+// the right and encrypt under the left.
+TEST(Crypto, RetailMacOfLongDataIsTheBlockChain) {
+  std::string key = bytes(kTestKey);
+  for (size_t length : {1u, 63u, 64u, 65u, 130u, 1000u}) {
+    std::string data(length, '\0');
+    for (size_t i = 0; i < length; ++i) data[i] = static_cast<char>(i * 37 + 11);
+    uint8_t chain[8] = {0};
+    for (size_t at = 0; at < length; at += 8) {
+      for (size_t i = 0; i < 8 && at + i < length; ++i) chain[i] ^= static_cast<uint8_t>(data[at + i]);
+      ASSERT_TRUE(crypto::desEcb(u8(key), 8, true, chain, chain, 8));
+    }
+    ASSERT_TRUE(crypto::desEcb(u8(key) + 8, 8, false, chain, chain, 8));
+    ASSERT_TRUE(crypto::desEcb(u8(key), 8, true, chain, chain, 8));
+    uint8_t mac[8];
+    ASSERT_TRUE(crypto::retailMac(u8(key), key.size(), u8(data), data.size(), mac)) << length;
+    EXPECT_EQ(hex(mac, 8), hex(chain, 8)) << length << " bytes";
+  }
+}
+
 TEST(Crypto, CheckValues) {
   struct Case {
     std::string key, kcv;
