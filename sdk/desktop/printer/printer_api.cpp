@@ -154,17 +154,21 @@ int sdkPrintStr(const char* textIn, unsigned int font, int alignment, int offset
   line.text = boundedText(textIn, kMaxTextBytes);
   offset = std::min(std::max(offset, 0), pr::kRollWidthDots - 1);
   const int room = pr::kRollWidthDots - offset;
-  const int wholeWidth = text::measure(line.text, line.style).width;
+  // Shaped once: the shape that measured a line is the one drawn on its page.
+  text::ShapedText whole = text::shape(line.text, line.style);
+  const int wholeWidth = text::extentOf(whole).width;
   std::vector<std::string> pieces{line.text};
   if (wholeWidth > room) {
     pieces = wrapToWidth(line.text, line.style, room);
+    whole = nullptr;
     PRINTER_TRACE("line wider than the roll (%d dots): fed on over %zu lines", wholeWidth, pieces.size());
   }
   int result = SDK_OK;
   for (size_t i = 0; i < pieces.size() && result == SDK_OK; ++i) {
     pr::Line piece = line;
     piece.text = pieces[i];
-    const text::Extent ext = text::measure(piece.text, piece.style);
+    piece.shaped = whole ? whole : text::shape(piece.text, piece.style);
+    const text::Extent ext = text::extentOf(piece.shaped);
     piece.x = pr::placeOnRoll(ext.width, alignment, offset);
     piece.ascent = ext.ascent;
     piece.height = ext.ascent + ext.descent;

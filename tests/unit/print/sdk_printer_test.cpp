@@ -149,6 +149,42 @@ TEST_F(PrintTest, TextWiderThanTheRollIsFedOnToTheNextLines) {
   EXPECT_NE(traceLog().find("line wider than the roll"), std::string::npos);
 }
 
+// A queued line is drawn as it was measured when queued, however many texts were shaped before
+// the ticket printed, and a line cut to the roll is drawn as its cut text: the same pixels as the
+// lines printed at once, and as the transcript's lines queued again.
+TEST_F(PrintTest, QueuedLinesPrintAsMeasuredWhateverWasShapedSince) {
+  std::string widePersian;
+  for (int i = 0; i < 40; ++i) widePersian += "پرداخت ";
+  const std::vector<std::pair<std::string, unsigned int>> queued = {
+      {"Amount 1,500,000", kEnglishTitle}, {"مبلغ ۱۵۰۰۰۰۰ ریال", kPersianBody}, {widePersian, kPersianBody}};
+  // Each line with its spacing under it: the pieces of a wrapped line stand on each other.
+  struct Queued {
+    std::string text;
+    unsigned int font;
+    int spacing;
+  };
+  auto print = [](const std::vector<Queued>& lines, int shapedBetween) {
+    for (const Queued& l : lines) EXPECT_EQ(sdkPrintStr(l.text.c_str(), l.font, 2, 0, l.spacing), SDK_OK);
+    for (int i = 0; i < shapedBetween; ++i) sdkMultiGetPntStrDotLen(std::to_string(7919L * i).c_str(), kEnglishBody);
+    EXPECT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
+    return newestTicket();
+  };
+  std::vector<Queued> lines;
+  for (const auto& [text, font] : queued) lines.push_back({text, font, 1});
+  const int atOnce = print(lines, 0);
+  const int behind = print(lines, 3000);
+  // The wide line is fed on over several lines; printed one by one, its pieces look the same.
+  const std::vector<std::string> printed = transcript(atOnce);
+  ASSERT_GT(printed.size(), queued.size());
+  std::vector<Queued> pieces = {{printed[0], kEnglishTitle, 1}, {printed[1], kPersianBody, 1}};
+  for (size_t i = 2; i < printed.size(); ++i)
+    pieces.push_back({printed[i], kPersianBody, i + 1 < printed.size() ? 0 : 1});
+  const int again = print(pieces, 0);
+  const Image first = readTicket(ticketName(atOnce, ".png"));
+  EXPECT_EQ(readTicket(ticketName(behind, ".png")).rgb, first.rgb);
+  EXPECT_EQ(readTicket(ticketName(again, ".png")).rgb, first.rgb);
+}
+
 TEST_F(PrintTest, BitmapsArePrintedOrTraced) {
   const int before = newestTicket();
   EXPECT_EQ(sdkPrintBitMap("/mtd0/res/printLogo.bmp", 2, 0), SDK_OK);
