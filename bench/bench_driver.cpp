@@ -1,11 +1,13 @@
 // One purchase through the real driver, in-process with the desktop SDK, against acquirer-sim on
 // loopback: the request, the receipts and the advice, with the SDK's waits scaled away. Reports
-// per purchase the terminal's CPU time (median and mean; the simulator runs in its own process),
-// the wall time, the syncs and the files created as the desktop SDK counts them (printed tickets
-// apart), the device.ini reads, and the durable commits from insert to advice: database writes of
-// the row and the setting.ini writes of IncompleteTransaction.
+// per purchase the terminal's CPU time (the median, and the means of user and kernel time; the
+// simulator runs in its own process), the wall time, the syncs and the files created as the
+// desktop SDK counts them (printed tickets apart), the device.ini reads, and the durable commits
+// from insert to advice: database writes of the row and the setting.ini writes of
+// IncompleteTransaction.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -35,6 +37,14 @@ double processCpuMs() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+rusage processUsage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage;
+}
+
+double msOf(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -102,17 +112,22 @@ void BM_Purchase(benchmark::State& state) {
   int failures = 0;
   std::vector<double> cpuMs;
   const termsdk::io::Counts start = termsdk::io::counts();
+  const rusage usageBefore = processUsage();
   for (auto _ : state) {
     double cpuBefore = processCpuMs();
     if (onePurchase() != 0 || currentTransaction.Status != TS_REQUEST_SUCCEED_FINALIZED) ++failures;
     cpuMs.push_back(processCpuMs() - cpuBefore);
   }
+  const rusage usageAfter = processUsage();
   const termsdk::io::Counts io = termsdk::io::since(start);
   // The trace rotates at its size: after a rotation the new file holds only this run's lines.
   std::string after = traceText();
   after = after.size() >= before.size() ? after.substr(before.size()) : after;
   double n = static_cast<double>(state.iterations());
   state.counters["cpu_ms_median"] = median(cpuMs);
+  // The user and kernel shares (means): the kernel's share moves with the file system's state.
+  state.counters["user_ms"] = (msOf(usageAfter.ru_utime) - msOf(usageBefore.ru_utime)) / n;
+  state.counters["sys_ms"] = (msOf(usageAfter.ru_stime) - msOf(usageBefore.ru_stime)) / n;
   state.counters["syncs"] = static_cast<double>(io.syncs) / n;
   state.counters["files_created"] = static_cast<double>(io.filesCreated - io.ticketFiles) / n;
   state.counters["ticket_files"] = static_cast<double>(io.ticketFiles) / n;

@@ -93,7 +93,11 @@ void drawSplash() {
   sdkDispSetFontSize(24);
 
   bool persian = setting.Language != 1;
-  const char* name = persian ? config.MerchantName : config.MerchantNameEn;
+  // English shows the Persian name when it has no English one (a logon gives only the Persian name).
+  const bool noEnglishName =
+      std::string(config.MerchantNameEn, strnlen(config.MerchantNameEn, sizeof config.MerchantNameEn))
+          .find_first_not_of(' ') == std::string::npos;
+  const char* name = persian || noEnglishName ? config.MerchantName : config.MerchantNameEn;
   int x = persian ? 45 : 2;
   SplashNameLines lines = splitSplashName(name);
   if (!lines.twoLines) {

@@ -101,10 +101,17 @@ int transactionDateTime(const char* compact, char* out) {
 int transactionDateNtime(const char* date, const char* time, char* out) {
   if (!out) return -1;
   int gregorian[3] = {numberAt(date, 0), numberAt(date, 2), numberAt(date, 4)};
-  int shamsi[3] = {0};
-  int ok = gregorian[0] >= 0 && gregorianToShamsi(gregorian, shamsi);
-  std::snprintf(out, CALENDAR_TEXT_SIZE, "%04d/%02d/%02d-%c%c:%c%c:%c%c", shamsi[0], shamsi[1],
-                shamsi[2], charAt(time, 0), charAt(time, 1), charAt(time, 2), charAt(time, 3),
+  int shown[3] = {0};
+  int ok = gregorian[0] >= 0;
+  // English reads the Gregorian calendar wherever a date is shown.
+  if (english()) {
+    for (int i = 0; ok && i < 3; ++i) shown[i] = gregorian[i] < 0 ? 0 : gregorian[i];
+    if (ok) shown[0] += 2000;
+  } else {
+    ok = ok && gregorianToShamsi(gregorian, shown);
+  }
+  std::snprintf(out, CALENDAR_TEXT_SIZE, "%04d/%02d/%02d-%c%c:%c%c:%c%c", shown[0] % 10000, shown[1] % 100,
+                shown[2] % 100, charAt(time, 0), charAt(time, 1), charAt(time, 2), charAt(time, 3),
                 charAt(time, 4), charAt(time, 5));
   return ok ? 0 : -1;
 }

@@ -31,8 +31,9 @@ int printNumbers(int labelMessage, int64_t amount) {
 }
 
 int printAmountLine(int labelMessage, const char* amountText, unsigned int font, int spacing) {
-  std::string value = printtext::localized(printtext::amount(amountValue(amountText)));
-  value += (font == amountFont ? "" : " ") + printtext::ui(UI_MSG_RIAL);
+  // A blank before the currency word on every amount line, the large one included: without it the
+  // number runs into the word ("4,760,000Rial").
+  const std::string value = printtext::localized(printtext::amount(amountValue(amountText))) + " " + printtext::ui(UI_MSG_RIAL);
   return sdkPrintStrJustified(printtext::ui(labelMessage).c_str(), value.c_str(), font, startAlignment(), 0,
                               spacing);
 }

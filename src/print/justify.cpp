@@ -34,7 +34,11 @@ int PrintJustifyLineFarsi(char* label, size_t labelSize, const char* value, unsi
   if (blankWidth <= 0) blankWidth = 1;
   const int available = PAPER_WIDTH_DOTS - sdkMultiGetPntStrDotLen(value, font) - sdkMultiGetPntStrDotLen(label, font);
   std::string line(label, labelLength);
-  if (available > 0) line.append(static_cast<size_t>(available / blankWidth), ' ');
+  // At least one blank: a pair too wide for the paper is fed on by the printer, and the value
+  // must not run into its label.
+  const int blanks = available > 0 ? available / blankWidth : 0;
+  if (labelLength > 0 && value[0] != '\0') line.append(static_cast<size_t>(blanks > 0 ? blanks : 1), ' ');
+  else if (blanks > 0) line.append(static_cast<size_t>(blanks), ' ');
   line += value;
   if (line.size() >= labelSize) {
     TRACE("justified line of %zu bytes cut to %zu", line.size(), labelSize - 1);

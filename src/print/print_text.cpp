@@ -35,4 +35,13 @@ std::string part(const char* field, size_t fieldSize, size_t from, size_t width)
 
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+bool holdsArabicScript(const std::string& text) {
+  // U+0600 to U+06FF: the lead bytes 0xD8 to 0xDB.
+  for (char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0xD8 && b <= 0xDB) return true;
+  }
+  return false;
+}
+
 }  // namespace printtext

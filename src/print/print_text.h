@@ -27,6 +27,9 @@ std::string whole(const char (&field)[N]) {
 }
 // True when the text is empty or holds only blanks.
 bool blank(const std::string& text);
+// True when the text holds an Arabic-script character (Persian letters or digits): the printer
+// then lays its line out right to left as a whole.
+bool holdsArabicScript(const std::string& text);
 
 }  // namespace printtext
 

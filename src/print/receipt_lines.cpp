@@ -2,6 +2,7 @@
 
 #include <sdk.h>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "core/version.h"
@@ -35,10 +36,20 @@ std::string maskedPhone(const TransactionRecord& t) {
   return printtext::part(t.CellphonNumber, 0, 4) + "***" + printtext::part(t.CellphonNumber, 7, 4);
 }
 
+namespace {
+
+// Two numbers under a label of two names ("Merchant-Terminal"). Persian keeps the order that its
+// mirrored line has always printed; in English the values follow their labels.
+std::string pairValue(const std::string& labelFirst, const std::string& labelSecond) {
+  if (currentLanguage() == LANGUAGE_ENGLISH) return labelFirst + "-" + labelSecond;
+  return localized(labelSecond) + "-" + localized(labelFirst);
+}
+
+}  // namespace
+
 void printTerminalMerchantLine() {
   printJustified(ui(UI_MSG_MERCHANT) + "-" + ui(UI_MSG_TERMINAL),
-                 localized(orZeros(whole(config.TerminalNo), 8)) + "-" + localized(orZeros(whole(config.MerchantNo), 8)),
-                 bodyFont);
+                 pairValue(orZeros(whole(config.MerchantNo), 8), orZeros(whole(config.TerminalNo), 8)), bodyFont);
 }
 
 void printCardLine(const TransactionRecord& t) {
@@ -54,7 +65,7 @@ void printReferenceLine(const TransactionRecord& t) {
     return;
   }
   const std::string rrn = whole(t.RRN).empty() ? std::string(12, '0') : whole(t.RRN);
-  printJustified(ui(UI_MSG_TRACE_NO) + "-" + ui(UI_MSG_REFERENCE_NO), localized(rrn) + "-" + localized(whole(t.StanNo)), bodyFont);
+  printJustified(ui(UI_MSG_TRACE_NO) + "-" + ui(UI_MSG_REFERENCE_NO), pairValue(whole(t.StanNo), rrn), bodyFont);
 }
 
 void printIdentityLines(const TransactionRecord& t) {

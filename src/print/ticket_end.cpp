@@ -22,11 +22,16 @@ std::string trimmed(const std::string& text) {
 
 int printMerchantNameNphone(int spacing) {
   const bool english = currentLanguage() == LANGUAGE_ENGLISH;
-  // Persian: the phone goes through localizeDigits, reversed for the right-to-left line. English:
-  // both as they are, for a left-to-right line shows them in their own order.
+  // English takes the Persian name when it has no English one (a logon gives only the Persian
+  // name): a receipt never goes out without its merchant.
   std::string name = trimmed(english ? printtext::whole(config.MerchantNameEn) : printtext::whole(config.MerchantName));
+  if (english && name.empty()) name = trimmed(printtext::whole(config.MerchantName));
+  // Persian: the phone goes through localizeDigits, reversed for the right-to-left line. English:
+  // both as they are, for a left-to-right line shows them in their own order; but a Persian name
+  // makes the line right to left, so its phone goes in reversed too.
   std::string phone = printtext::whole(config.MerchantPhone);
   if (!english) phone = printtext::localized(phone);
+  else if (printtext::holdsArabicScript(name)) phone.assign(phone.rbegin(), phone.rend());
   return sdkPrintStrJustified(name.c_str(), phone.c_str(), bodyFont, 1, 0, spacing);
 }
 

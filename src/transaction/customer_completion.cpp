@@ -8,6 +8,7 @@
 
 #include "comm/comm.h"
 #include "core/incomplete_transaction.h"
+#include "core/ui_message_ids.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
@@ -29,6 +30,16 @@ bool reversalStillOwed(const TransactionRecord& t) {
          t.ResponseCode[0] == '\0';
 }
 
+// A request left without a usable answer whose immediate reversal the host took. A top-up row is
+// closed that way without a reversal.
+bool reversedHere(const TransactionRecord& t) {
+  return t.Status == TS_REQUEST_REVERSE_FINALIZED && std::strcmp(t.ProcessCode, PROCESS_CODE_TOPUP) != 0;
+}
+
+constexpr int kReversedNoticeMs = 5000;
+const int kReversedRows[] = {UI_MSG_REVERSAL_NOTICE_FAILED, UI_MSG_REVERSAL_NOTICE_AMOUNT,
+                             UI_MSG_REVERSAL_NOTICE_REFUNDED};
+
 }  // namespace
 
 int customerPinRefused(int pinResult) {
@@ -48,6 +59,16 @@ int customerCompleteTransaction(int r, int receiptKind, int failureMessage, int 
   }
   if (r <= RESULT_NO_LINK) {
     clearRows();
+    if (reversedHere(currentTransaction)) {
+      // The host took the reversal: the link did its part, and the customer reads what the
+      // reversal notice says, not a connection error.
+      // Three rows take longer to read than one: they stay until a key or kReversedNoticeMs.
+      const int rows = static_cast<int>(sizeof kReversedRows / sizeof kReversedRows[0]);
+      for (int i = 0; i < rows; ++i)
+        showMessageRow(kReversedRows[i], i + 1, SDK_DISP_CENTER, i + 1 == rows ? kReversedNoticeMs : 0);
+      TRACE("customerCompleteTransaction::no usable answer[%d], reversed", r);
+      return r;
+    }
     showMessageRow(failureMessage, 2, SDK_DISP_CENTER, 0);
     sdkmSleep(failureMs);
     TRACE("customerCompleteTransaction::no exchange[%d]", r);

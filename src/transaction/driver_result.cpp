@@ -2,6 +2,7 @@
 // tell approved from declined, and the PIN dialog.
 #include <sdk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,9 @@ struct ScreenKind {
 
 const ScreenKind kScreens[] = {
     {PROCESS_CODE_PURCHASE, Screen::Purchase, 3, "", false},
-    {PROCESS_CODE_BALANCE, Screen::Balance, 2, "-", false},
+    // The balance label already begins with the service's name ("Balance inquiry - Fee ..."):
+    // it is the whole title, not a second half after that name.
+    {PROCESS_CODE_BALANCE, Screen::Balance, UI_MESSAGE_COMPOSED, "", false},
     {PROCESS_CODE_BILL_PAYMENT, Screen::Bill, 34, " ", true},
     {PROCESS_CODE_VOUCHER, Screen::Voucher, 0, "", true},
     {PROCESS_CODE_TOPUP, Screen::Topup, 0, "", true},
@@ -57,8 +60,8 @@ std::string uiText(int number) {
 
 std::string title(const ScreenKind& kind, const TransactionRecord& record) {
   switch (kind.screen) {
-    case Screen::Purchase: return uiText(kind.titleMessage);
-    case Screen::Balance: return uiText(kind.titleMessage) + kind.titleJoin + uiText(UI_MESSAGE_COMPOSED);
+    case Screen::Purchase:
+    case Screen::Balance: return uiText(kind.titleMessage);
     case Screen::Bill: return uiText(kind.titleMessage) + kind.titleJoin + record.companyName;
     case Screen::Voucher:
     case Screen::Topup: return record.companyName;
@@ -92,7 +95,11 @@ class RecordOnScreen {
   TransactionRecord saved_;
 };
 
-// Draws the detail rows; returns the result row.
+// The last compact row that ends above the button bar at the foot of the screen.
+constexpr int kLastResultRow = 5;
+
+// Draws the detail rows; returns the first result row: one row below the details, or right under
+// them when the result rows would otherwise reach the buttons.
 int detailRows(const ScreenKind& kind, const TransactionRecord& record) {
   int row = 1;
   showTerminalTimeResult(row++, 0);
@@ -106,7 +113,8 @@ int detailRows(const ScreenKind& kind, const TransactionRecord& record) {
     case Screen::Purchase:
     case Screen::Balance: break;
   }
-  return kind.screen == Screen::Purchase && record.PurchaseId[0] != '\0' ? 6 : 5;
+  const int resultRows = kind.screen == Screen::Balance ? 2 : 1;
+  return std::min(row + 1, kLastResultRow - resultRows + 1);
 }
 
 }  // namespace

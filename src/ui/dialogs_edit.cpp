@@ -138,8 +138,7 @@ int showInputData(const char* text, int row) {
   std::string shown(2 * std::strlen(text) + 1, '\0');
   localizeDigits(text, &shown[0]);
   sdkDispClearRow(row);
-  drawRect(10, 30 * row + 10, screenWidth - 16, 30 * row + 45, COLOR_TITLE_BAR, 0);
-  drawRect(11, 30 * row + 11, screenWidth - 17, 30 * row + 44, COLOR_TITLE_BAR, 0);
+  drawInputBox(row, screenWidth - 16);
   sdkDispFillRowRam(row, shown.c_str(), SDK_DISP_CENTER);
   drawKeyHintBar();
   return 1;

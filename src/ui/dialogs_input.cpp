@@ -16,24 +16,13 @@
 
 namespace {
 
-constexpr int kBoxHeight = 30;
 // The editor's length byte counts to 255.
 constexpr int kMaxEditorLength = 253;
-
-// The framed input box of a row: two outlines, one pixel apart.
-void drawInputBox(int left, int top, int right, int bottom) {
-  drawRect(left, top, right, bottom, COLOR_TITLE_BAR, 0);
-  drawRect(left + 1, top + 1, right - 1, bottom - 1, COLOR_TITLE_BAR, 0);
-}
-
-void drawRowBox(int row) {
-  drawInputBox(10, kBoxHeight * row + 10, screenWidth - 16, kBoxHeight * row + 45);
-}
 
 // Clear the row, frame it, write the text centred, and the key-hint bar (which shows the screen).
 int drawInputRow(const char* text, int row) {
   sdkDispClearRow(row);
-  drawRowBox(row);
+  drawInputBox(row, screenWidth - 16);
   sdkDispFillRowRam(row, text, SDK_DISP_CENTER);
   drawKeyHintBar();
   return 1;
@@ -112,9 +101,8 @@ int getNameCallbackFunction(char* text, int row, void*) {
   // The editor was handed the row two below the dialog's; the name shows on the dialog's own row,
   // in a box that leaves room at the right.
   int shown = row - 2;
-  int top = kBoxHeight * shown + 10, bottom = kBoxHeight * shown + 45;
-  sdkDispClearAt(10, top, screenWidth - 46, bottom);
-  drawInputBox(10, top, screenWidth - 46, bottom);
+  sdkDispClearAt(10, inputBoxTop(shown), screenWidth - 46, inputBoxTop(shown) + INPUT_BOX_HEIGHT);
+  drawInputBox(shown, screenWidth - 46);
   sdkDispFillRowRam(shown, text, SDK_DISP_CENTER);
   drawKeyHintBar();
   return 1;

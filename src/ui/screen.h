@@ -36,6 +36,12 @@ void showTwoRows(const char* text1, const char* text2, int row1, int row2);
 void clearRows();
 void clearRowRange(int first, int last);
 void drawRect(int left, int top, int right, int bottom, unsigned int colour, int filled);
+// The framed input box of a dialog row, from x = 10 to right: two outlines one pixel apart,
+// standing around the row the text is written on whatever the row height, so that what is typed
+// sits in its middle, never on its border.
+#define INPUT_BOX_HEIGHT 35
+int inputBoxTop(int row);
+void drawInputBox(int row, int right);
 // The detail row of the result screens: with colour 462 or 25791 the row is a band of that colour
 // with white text, otherwise a plain row. Label at the start side, value at the other.
 int showMessageJustifiedNegativeEx(const char* label, const char* value, int row, unsigned int colour, int wait);
@@ -50,6 +56,8 @@ int showVoucherSerialResult(int row, unsigned int colour, int wait = 0);
 int showBillResult(int row, unsigned int colour, int wait = 0);
 // Writes nothing (and returns 2) when the record has no purchase identifier.
 int showPurchaseIdResult(int row, unsigned int colour, int wait = 0);
+// The trace and reference numbers, or the one of them the answer carried; nothing (and 2) when
+// it carried neither.
 int showReferenceResult(int row, unsigned int colour, int wait = 0);
 int showCardResult(int row, unsigned int colour, int wait = 0);
 int showTerminalTimeResult(int row, unsigned int colour, int wait = 0);

@@ -115,6 +115,14 @@ void drawRect(int left, int top, int right, int bottom, unsigned int colour, int
   sdkDispDrawLine(left, top, left, bottom, colour);
 }
 
+int inputBoxTop(int row) { return row * screenRowHeight + (screenRowHeight - INPUT_BOX_HEIGHT) / 2; }
+
+void drawInputBox(int row, int right) {
+  const int top = inputBoxTop(row), bottom = top + INPUT_BOX_HEIGHT;
+  drawRect(10, top, right, bottom, COLOR_TITLE_BAR, 0);
+  drawRect(11, top + 1, right - 1, bottom - 1, COLOR_TITLE_BAR, 0);
+}
+
 int drawBmp(int x, int y, int width, int height, const char* path) {
   int result = sdkDispShowBmp(x, y, width, height, path);
   sdkDispBrushScreen();

@@ -98,8 +98,14 @@ int showPurchaseIdResult(int row, unsigned int colour, int wait) {
 }
 
 int showReferenceResult(int row, unsigned int colour, int wait) {
-  std::string value = std::string(currentTransaction.Trace) + "-" + currentTransaction.RRN;
-  return resultRow(message(UI_MSG_TRACE_NO) + "-" + message(UI_MSG_REFERENCE_NO), localized(value), row, colour, wait);
+  const std::string trace = currentTransaction.Trace, rrn = currentTransaction.RRN;
+  if (trace.empty() && rrn.empty()) return 2;  // a balance answer carries neither: no row
+  // A number the answer did not carry leaves its label and its dash out.
+  if (trace.empty() || rrn.empty())
+    return resultRow(message(trace.empty() ? UI_MSG_REFERENCE_NO : UI_MSG_TRACE_NO), localized(trace + rrn), row,
+                     colour, wait);
+  return resultRow(message(UI_MSG_TRACE_NO) + "-" + message(UI_MSG_REFERENCE_NO), localized(trace + "-" + rrn), row,
+                   colour, wait);
 }
 
 int showCardResult(int row, unsigned int colour, int wait) {

@@ -349,6 +349,11 @@ TEST_F(CustomerServices, ChargeAmountsByOperator) {
 // reversal leaves at once; the host releases the money.
 TEST_F(CustomerServices, AnswerWithoutResponseCodeIsReversedAtOnce) {
   ASSERT_EQ(walk(kDemo, steps({{"Choose a service", "1"}, {"Enter amount", "100805E"}})), "");
+  // The host took the reversal: the screen says what the reversal notice says, not that the
+  // connection failed.
+  const std::string told = keys.waitFor(uiText(141), 20000);
+  EXPECT_TRUE(contains(told, uiText(215))) << terminal.command("screen");
+  EXPECT_FALSE(contains(told, uiText(17))) << told;
   ASSERT_TRUE(backToIdle());
   EXPECT_TRUE(traced("customerMenu::result[-2500] join[0]")) << trace();
   std::vector<std::string> tickets = ticketTexts();

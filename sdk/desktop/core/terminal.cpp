@@ -1,6 +1,7 @@
 // Bring-up of the emulated terminal: options, the terminal root and its seeding, terminal time.
 #include "core/terminal.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,20 @@ bool prepareRoot(std::string* error) {
 
 void loadPendingEvents();   // events.cpp
 
+namespace {
+
+// Every ticket allocates and frees page images of hundreds of kilobytes: left to the allocator's
+// defaults they are mapped and unmapped, or the heap grown and trimmed, each time, and the pages
+// faulted in again. A few megabytes kept for reuse cost less than that on every print.
+void keepFreedMemory() {
+  constexpr int kHeapKeptBytes = 8 * 1024 * 1024;
+  constexpr int kMappedFromBytes = 4 * 1024 * 1024;  // larger than a whole page of the roll
+  mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+  mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+}
+
+}  // namespace
+
 bool startTerminal(int argc, char** argv) {
   std::lock_guard<std::mutex> lock(g_startMutex);
   if (g_started) return true;
@@ -117,6 +132,7 @@ bool startTerminal(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return false;
   }
+  keepFreedMemory();
   g_started = true;
   loadPendingEvents();
   SdkDebugTrace("SDK", "terminal.cpp", "startTerminal", __LINE__,

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -60,6 +61,22 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
   return true;
 }
 
+// Eight dots to the bits of a byte, the first dot in the high bit, a dot set when its byte is not 0.
+inline uint8_t packEight(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  // The high bit of each byte: set when the byte is not 0.
+  const uint64_t set = (((w & kLow7) + kLow7) | w) & ~kLow7;
+  // Gathers the eight high bits into the top byte, dot 0 (the lowest byte) highest.
+  return static_cast<uint8_t>(((set >> 7) * 0x8040201008040201ULL) >> 56);
+#else
+  return static_cast<uint8_t>((p[0] != 0) << 7 | (p[1] != 0) << 6 | (p[2] != 0) << 5 | (p[3] != 0) << 4 |
+                              (p[4] != 0) << 3 | (p[5] != 0) << 2 | (p[6] != 0) << 1 | (p[7] != 0));
+#endif
+}
+
 }  // namespace
 
 bool writeRgbPng(const std::string& hostPath, int width, int height,
@@ -85,11 +102,7 @@ bool writeBilevelPng(const std::string& hostPath, int width, int height,
     const uint8_t* in = grey.data() + static_cast<size_t>(y) * width;
     uint8_t* out = packed.data() + static_cast<size_t>(y) * rowBytes;
     const int whole = width / 8;
-    for (int b = 0; b < whole; ++b) {
-      const uint8_t* p = in + 8 * b;
-      out[b] = static_cast<uint8_t>((p[0] != 0) << 7 | (p[1] != 0) << 6 | (p[2] != 0) << 5 | (p[3] != 0) << 4 |
-                                    (p[4] != 0) << 3 | (p[5] != 0) << 2 | (p[6] != 0) << 1 | (p[7] != 0));
-    }
+    for (int b = 0; b < whole; ++b) out[b] = packEight(in + 8 * b);
     for (int x = 8 * whole; x < width; ++x)
       if (in[x]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include "core/terminal.h"
@@ -15,6 +17,8 @@ namespace termsdk::display {
 namespace {
 
 constexpr int kRowMargin = 6;  // pixels between a label or value and the screen edge
+constexpr int kLabelGap = 6;   // at least this between a label and its value
+constexpr int kSmallerSizes[] = {16, 12};
 
 struct State {
   std::mutex lock;
@@ -53,13 +57,29 @@ void purge(State& s, int left, int top, int right, int bottom) {
                 s.items.end());
 }
 
+// Sets n pixels to one colour by doubling copies: every screen change clears the framebuffer, and a
+// pixel-by-pixel loop of 16-bit stores was a tenth of a purchase's user time.
+void fillPixels(uint16_t* p, size_t n, uint16_t colour) {
+  if (n == 0) return;
+  p[0] = colour;
+  for (size_t done = 1; done < n;) {
+    const size_t step = std::min(done, n - done);
+    std::memcpy(p + done, p, step * sizeof *p);
+    done += step;
+  }
+}
+
 void fill(State& s, int left, int top, int right, int bottom, uint16_t colour) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   int l = std::max(left, 0), t = std::max(top, 0);
   int r = std::min(right, kWidth - 1), b = std::min(bottom, kHeight - 1);
-  for (int y = t; y <= b; ++y)
-    for (int x = l; x <= r; ++x) s.fb[y * kWidth + x] = colour;
+  if (l <= r && t <= b) {
+    const size_t width = static_cast<size_t>(r - l + 1);
+    uint16_t* first = s.fb.data() + t * kWidth + l;
+    fillPixels(first, width, colour);
+    for (int y = t + 1; y <= b; ++y) std::memcpy(s.fb.data() + y * kWidth + l, first, width * sizeof *first);
+  }
   purge(s, left, top, right, bottom);
 }
 
@@ -72,24 +92,50 @@ int nearestFontSize(int size) {
 }
 
 // Draws a text with the top-left corner of its box at (x, top) and records it in the model.
-void drawText(State& s, int x, int top, const std::string& text, int row, int mode) {
-  text::Extent ext = text::measure(text, s.fontSize);
+void drawText(State& s, int x, int top, const std::string& text, int row, int mode, int size) {
+  text::Extent ext = text::measure(text, size);
   const uint16_t colour = s.fontColour;
   int fr, fg, fb;
   unpack(colour, fr, fg, fb);
-  text::draw(text, s.fontSize, x, top + ext.ascent, [&](int px, int py, uint8_t cover) {
-    if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) return;
-    uint16_t& dst = s.fb[py * kWidth + px];
-    if (cover == 255) {
-      dst = colour;
-      return;
-    }
+  text::Style style;
+  style.pixelSize = size;
+  // The blend of each coverage over the colour most edge pixels lie on (the first one blended),
+  // worked out once per text: -1 until needed.
+  int32_t overFirst[256];
+  std::fill(std::begin(overFirst), std::end(overFirst), -1);
+  int firstUnder = -1;
+  auto blend = [&](uint16_t under, int cover) {
     int r, g, b;
-    unpack(dst, r, g, b);
+    unpack(under, r, g, b);
     r = (fr * cover + r * (255 - cover)) / 255;
     g = (fg * cover + g * (255 - cover)) / 255;
     b = (fb * cover + b * (255 - cover)) / 255;
-    dst = rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+    return rgb565(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+  };
+  // A glyph at a time, clipped once: the idle screen redraws its texts on every tick.
+  text::drawGlyphs(text, style, x, top + ext.ascent, [&](const text::GlyphMask& glyph) {
+    const int fromRow = std::max(0, -glyph.top), toRow = std::min(glyph.rows, kHeight - glyph.top);
+    const int fromCol = std::max(0, -glyph.left), toCol = std::min(glyph.width, kWidth - glyph.left);
+    for (int row = fromRow; row < toRow; ++row) {
+      const uint8_t* coverage = glyph.coverage + static_cast<size_t>(row) * glyph.width;
+      uint16_t* line = s.fb.data() + (glyph.top + row) * kWidth + glyph.left;
+      for (int col = fromCol; col < toCol; ++col) {
+        const int cover = coverage[col];
+        if (cover == 0) continue;
+        uint16_t& dst = line[col];
+        if (cover == 255) {
+          dst = colour;
+          continue;
+        }
+        if (firstUnder < 0) firstUnder = dst;
+        if (dst != firstUnder) {
+          dst = blend(dst, cover);
+          continue;
+        }
+        if (overFirst[cover] < 0) overFirst[cover] = blend(dst, cover);
+        dst = static_cast<uint16_t>(overFirst[cover]);
+      }
+    }
   });
   if (text.empty()) return;  // nothing drawn, nothing to read
   TextItem item;
@@ -155,7 +201,7 @@ int rowCount() {
 void clearScreen() {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  std::fill(s.fb.begin(), s.fb.end(), s.backColour);
+  fillPixels(s.fb.data(), s.fb.size(), s.backColour);
   s.items.clear();
 }
 
@@ -185,13 +231,28 @@ void drawImage(int x, int y, int width, int height, const std::vector<uint16_t>&
   if (pixels.size() < static_cast<size_t>(srcWidth) * srcHeight) return;
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
-  for (int dy = 0; dy < height; ++dy) {
-    int sy = static_cast<int>(static_cast<int64_t>(dy) * srcHeight / height);
-    for (int dx = 0; dx < width; ++dx) {
-      int sx = static_cast<int>(static_cast<int64_t>(dx) * srcWidth / width);
-      uint16_t c = pixels[sy * srcWidth + sx];
+  // The source column of each drawn column, worked out once rather than for every row; only the
+  // rows and columns on the screen are visited.
+  const int64_t left = x, top = y;
+  const int fromCol = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, -left), width));
+  const int toCol = static_cast<int>(std::max<int64_t>(std::min<int64_t>(width, kWidth - left), 0));
+  const int fromRow = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, -top), height));
+  const int toRow = static_cast<int>(std::max<int64_t>(std::min<int64_t>(height, kHeight - top), 0));
+  if (fromCol >= toCol || fromRow >= toRow) {
+    if (transparent < 0) purge(s, x, y, x + width - 1, y + height - 1);
+    return;
+  }
+  std::vector<int> sourceColumn(static_cast<size_t>(toCol));
+  for (int dx = fromCol; dx < toCol; ++dx)
+    sourceColumn[dx] = static_cast<int>(static_cast<int64_t>(dx) * srcWidth / width);
+  for (int dy = fromRow; dy < toRow; ++dy) {
+    const int sy = static_cast<int>(static_cast<int64_t>(dy) * srcHeight / height);
+    const uint16_t* source = pixels.data() + static_cast<size_t>(sy) * srcWidth;
+    uint16_t* line = s.fb.data() + static_cast<size_t>(y + dy) * kWidth;
+    for (int dx = fromCol; dx < toCol; ++dx) {
+      const uint16_t c = source[sourceColumn[dx]];
       if (transparent >= 0 && c == transparent) continue;
-      putPixel(s, x + dx, y + dy, c);
+      line[x + dx] = c;
     }
   }
   if (transparent < 0) purge(s, x, y, x + width - 1, y + height - 1);
@@ -223,7 +284,20 @@ bool writeRow(int row, const std::string& text, int mode) {
   State& s = state();
   std::lock_guard<std::mutex> g(s.lock);
   if (row < 0 || row >= kHeight / s.rowHeight) return false;
-  text::Extent ext = text::measure(text, s.fontSize);
+  // A text wider than the room its row leaves it is drawn in the largest smaller size that fits,
+  // never cut at the screen's edges or run into its row's label.
+  int room = kWidth - 2 * kRowMargin;
+  if (mode == 19)
+    for (const TextItem& t : s.items)
+      if (t.row == row && t.mode == 7) room = std::min(room, kWidth - 2 * kRowMargin - t.width - kLabelGap);
+  int size = s.fontSize;
+  text::Extent ext = text::measure(text, size);
+  for (int smaller : kSmallerSizes) {
+    if (ext.width <= room) break;
+    if (smaller >= size) continue;
+    size = smaller;
+    ext = text::measure(text, size);
+  }
   const bool rtl = text::hasArabicScript(text);
   int x;
   if (mode == 11) {
@@ -240,7 +314,7 @@ bool writeRow(int row, const std::string& text, int mode) {
   }
   if (mode != 19 && text::hasLetters(text)) s.lastLabelRtl = rtl;
   int top = row * s.rowHeight + (s.rowHeight - (ext.ascent + ext.descent)) / 2;
-  drawText(s, x, top, text, row, mode);
+  drawText(s, x, top, text, row, mode, size);
   return true;
 }
 
@@ -250,7 +324,7 @@ void writeAt(int x, int y, const std::string& text) {
   text::Extent ext = text::measure(text, s.fontSize);
   int middle = y + (ext.ascent + ext.descent) / 2;
   int row = std::clamp(middle / s.rowHeight, 0, kHeight / s.rowHeight - 1);
-  drawText(s, x, y, text, row, kModePositioned);
+  drawText(s, x, y, text, row, kModePositioned, s.fontSize);
 }
 
 Model model(Order order) {
@@ -262,6 +336,7 @@ Model model(Order order) {
     if (t.row == 0 && t.mode != kModePositioned) {
       if (!m.title.empty()) m.title += " ";
       m.title += t.text;
+      m.titleItems.push_back(t);
     } else {
       m.items.push_back(std::move(t));
     }

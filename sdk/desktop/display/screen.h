@@ -28,6 +28,7 @@ struct TextItem {
 struct Model {
   std::string title;            // the texts written on row 0, in order
   std::vector<TextItem> items;  // every other text, by row, in the order written
+  std::vector<TextItem> titleItems;  // the texts of the title, with their boxes
 };
 
 // Drawing state.

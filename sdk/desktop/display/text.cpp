@@ -8,7 +8,9 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,9 +105,17 @@ class Engine {
     return &faces_.emplace(key, sf).first->second;
   }
 
+  // Asked for every character of every text shaped: kept per face for the Basic Multilingual Plane.
   bool hasGlyph(int id, uint32_t c) {
+    std::vector<int8_t>& known = hasGlyph_[id];
+    if (c < kKnownChars) {
+      if (known.empty()) known.assign(kKnownChars, -1);
+      if (known[c] >= 0) return known[c] != 0;
+    }
     SizedFace* f = face(id, 16);
-    return f && FT_Get_Char_Index(f->face, c) != 0;
+    const bool has = f && FT_Get_Char_Index(f->face, c) != 0;
+    if (c < kKnownChars) known[c] = has ? 1 : 0;
+    return has;
   }
 
   int latinId() const { return paths_[0][kLatin].empty() ? kLatinFallback : kLatin; }
@@ -120,10 +130,11 @@ class Engine {
     unsigned rows = 0;
     std::vector<unsigned char> pixels;   // rows x width, 8-bit coverage
   };
-  const GlyphImage& glyphImage(FT_Face face, unsigned glyph) {
+  // The number of a glyph's image, rendered on first use; images never move or go.
+  uint32_t glyphImage(FT_Face face, unsigned glyph) {
     auto key = std::make_pair(face, glyph);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second;
+    auto it = glyphIndex_.find(key);
+    if (it != glyphIndex_.end()) return it->second;
     GlyphImage image;
     if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
       const FT_Bitmap& bm = face->glyph->bitmap;
@@ -137,8 +148,12 @@ class Engine {
         std::memcpy(image.pixels.data() + static_cast<size_t>(row) * bm.width,
                     bm.buffer + static_cast<long>(row) * bm.pitch, bm.width);
     }
-    return glyphs_.emplace(key, std::move(image)).first->second;
+    images_.push_back(std::move(image));
+    const uint32_t number = static_cast<uint32_t>(images_.size() - 1);
+    glyphIndex_.emplace(key, number);
+    return number;
   }
+  const GlyphImage& image(uint32_t number) const { return images_[number]; }
 
  private:
   Engine() {
@@ -158,7 +173,10 @@ class Engine {
   FT_Library library_ = nullptr;
   std::string paths_[2][kFaceCount];
   std::map<std::tuple<int, int, int>, SizedFace> faces_;
-  std::map<std::pair<FT_Face, unsigned>, GlyphImage> glyphs_;
+  std::map<std::pair<FT_Face, unsigned>, uint32_t> glyphIndex_;
+  std::deque<GlyphImage> images_;
+  static constexpr uint32_t kKnownChars = 0x10000;
+  std::vector<int8_t> hasGlyph_[kFaceCount];  // -1 not asked yet, else 0 or 1
 };
 
 struct Run {
@@ -191,12 +209,17 @@ std::vector<Run> splitRuns(Engine& e, const std::vector<uint32_t>& chars) {
   return runs;
 }
 
+// A glyph's image and where its top-left pixel lies from the text's origin (left end of the
+// baseline). Small, since a queued ticket keeps the glyphs of every line until it is printed.
 struct PlacedGlyph {
-  FT_Face face;
-  unsigned glyph;
-  int x26;  // pen position, 26.6
-  int y26;
+  uint32_t image;
+  int16_t dx;  // held to the int16 range: a glyph that far out lies off every screen and roll
+  int16_t dy;
 };
+
+int16_t clampedOffset(int value) {
+  return static_cast<int16_t>(std::min(std::max(value, static_cast<int>(INT16_MIN)), static_cast<int>(INT16_MAX)));
+}
 
 // Lays the text out; glyphs come in visual order from left to right.
 Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vector<PlacedGlyph>* glyphs) {
@@ -229,7 +252,14 @@ Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vecto
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     for (unsigned i = 0; i < n; ++i) {
-      if (glyphs) glyphs->push_back({f->face, info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset});
+      if (glyphs) {
+        const uint32_t number = e.glyphImage(f->face, info[i].codepoint);
+        const Engine::GlyphImage& image = e.image(number);
+        // Blanks have no pixels: a justified line is mostly blanks, and a queued ticket keeps its glyphs.
+        if (image.ok && image.width > 0 && image.rows > 0)
+          glyphs->push_back({number, clampedOffset(((pen + pos[i].x_offset + 32) >> 6) + image.left),
+                             clampedOffset(-((pos[i].y_offset + 32) >> 6) - image.top)});
+      }
       pen += style.wholePixels ? (pos[i].x_advance + 32) & ~63 : pos[i].x_advance;
     }
   }
@@ -238,24 +268,50 @@ Extent layout(Engine& e, const std::string& utf8, const Style& style, std::vecto
   return ext;
 }
 
-// Shaped texts by text and style. Receipts and screens set the same labels again and again; a
-// shaping costs far more than a look-up. Emptied whole when full (amounts and dates fill it too).
+constexpr size_t kShapedTexts = 1024;
+
+}  // namespace
+
 struct Shaped {
   Extent extent;
   std::vector<PlacedGlyph> glyphs;
 };
-constexpr size_t kShapedTexts = 1024;
 
-const Shaped& shaped(Engine& e, const std::string& utf8, const Style& style) {
-  static std::unordered_map<std::string, Shaped> cache;
-  std::string key = std::to_string(style.pixelSize) + (style.bold ? "b" : "r") + (style.wholePixels ? "w" : "f") +
-                    '\0' + utf8;
+namespace {
+
+// Shaped texts by text and style. Receipts and screens set the same labels again and again; a
+// shaping costs far more than a look-up. Emptied whole when full (amounts and dates fill it too);
+// a holder of a shaped text keeps it past that.
+const ShapedText& shaped(Engine& e, const std::string& utf8, const Style& style) {
+  static std::unordered_map<std::string, ShapedText> cache;
+  std::string key;
+  key.reserve(utf8.size() + 8);
+  key += std::to_string(style.pixelSize);
+  key += style.bold ? 'b' : 'r';
+  key += style.wholePixels ? 'w' : 'f';
+  key += '\0';
+  key += utf8;
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
   if (cache.size() >= kShapedTexts) cache.clear();
-  Shaped s;
-  s.extent = layout(e, utf8, style, &s.glyphs);
+  auto s = std::make_shared<Shaped>();
+  s->extent = layout(e, utf8, style, &s->glyphs);
+  s->glyphs.shrink_to_fit();
   return cache.emplace(std::move(key), std::move(s)).first->second;
+}
+
+Extent blitGlyphs(Engine& e, const Shaped& text, int x, int baselineY, const Blit& blit) {
+  for (const PlacedGlyph& g : text.glyphs) {
+    const Engine::GlyphImage& image = e.image(g.image);
+    GlyphMask mask;
+    mask.left = x + g.dx;
+    mask.top = baselineY + g.dy;
+    mask.width = static_cast<int>(image.width);
+    mask.rows = static_cast<int>(image.rows);
+    mask.coverage = image.pixels.data();
+    blit(mask);
+  }
+  return text.extent;
 }
 
 }  // namespace
@@ -299,8 +355,17 @@ Extent measure(const std::string& utf8, const Style& style) {
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
   if (style.pixelSize <= 0) return {};
-  return shaped(e, utf8, style).extent;
+  return shaped(e, utf8, style)->extent;
 }
+
+ShapedText shape(const std::string& utf8, const Style& style) {
+  Engine& e = Engine::instance();
+  std::lock_guard<std::mutex> guard(e.lock);
+  if (style.pixelSize <= 0) return nullptr;
+  return shaped(e, utf8, style);
+}
+
+Extent extentOf(const ShapedText& text) { return text ? text->extent : Extent{}; }
 
 Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot) {
   Style style;
@@ -309,24 +374,27 @@ Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const 
 }
 
 Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, const Plot& plot) {
+  return drawGlyphs(utf8, style, x, baselineY, [&plot](const GlyphMask& g) {
+    for (int row = 0; row < g.rows; ++row) {
+      const uint8_t* line = g.coverage + static_cast<size_t>(row) * g.width;
+      for (int col = 0; col < g.width; ++col)
+        if (line[col]) plot(g.left + col, g.top + row, line[col]);
+    }
+  });
+}
+
+Extent drawGlyphs(const std::string& utf8, const Style& style, int x, int baselineY, const Blit& blit) {
   Engine& e = Engine::instance();
   std::lock_guard<std::mutex> guard(e.lock);
   if (style.pixelSize <= 0) return {};
-  const Shaped& text = shaped(e, utf8, style);
-  const Extent ext = text.extent;
-  for (const PlacedGlyph& g : text.glyphs) {
-    const Engine::GlyphImage& image = e.glyphImage(g.face, g.glyph);
-    if (!image.ok) continue;
-    int left = x + ((g.x26 + 32) >> 6) + image.left;
-    int top = baselineY - ((g.y26 + 32) >> 6) - image.top;
-    for (unsigned row = 0; row < image.rows; ++row) {
-      const unsigned char* line = image.pixels.data() + static_cast<size_t>(row) * image.width;
-      for (unsigned col = 0; col < image.width; ++col) {
-        if (line[col]) plot(left + static_cast<int>(col), top + static_cast<int>(row), line[col]);
-      }
-    }
-  }
-  return ext;
+  return blitGlyphs(e, *shaped(e, utf8, style), x, baselineY, blit);
+}
+
+Extent drawGlyphs(const ShapedText& text, int x, int baselineY, const Blit& blit) {
+  if (!text) return {};
+  Engine& e = Engine::instance();
+  std::lock_guard<std::mutex> guard(e.lock);
+  return blitGlyphs(e, *text, x, baselineY, blit);
 }
 
 }  // namespace termsdk::text

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace termsdk::text {
@@ -46,6 +47,28 @@ using Plot = std::function<void(int x, int y, uint8_t coverage)>;
 // Draws a text with the left end of its baseline at (x, baselineY). Returns its extent.
 Extent draw(const std::string& utf8, int pixelSize, int x, int baselineY, const Plot& plot);
 Extent draw(const std::string& utf8, const Style& style, int x, int baselineY, const Plot& plot);
+
+// One glyph of a drawn text: rows x width coverage bytes (0 where nothing is inked), the first
+// of them at pixel (left, top).
+struct GlyphMask {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int rows = 0;
+  const uint8_t* coverage = nullptr;
+};
+using Blit = std::function<void(const GlyphMask& glyph)>;
+
+// As draw, a glyph at a time: the same pixels for a caller that copies whole glyphs.
+Extent drawGlyphs(const std::string& utf8, const Style& style, int x, int baselineY, const Blit& blit);
+
+// A text shaped once and kept by its holder: a queued ticket line is measured when it is queued
+// and drawn when its page is rendered, long after the shared cache of shaped texts moved on.
+struct Shaped;
+using ShapedText = std::shared_ptr<const Shaped>;
+ShapedText shape(const std::string& utf8, const Style& style);  // null for a size of 0 or less
+Extent extentOf(const ShapedText& text);
+Extent drawGlyphs(const ShapedText& text, int x, int baselineY, const Blit& blit);
 
 // The number of bytes of a UTF-8 text that end on a character boundary at or before maxBytes.
 size_t characterBoundary(const std::string& utf8, size_t maxBytes);

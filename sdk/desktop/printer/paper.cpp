@@ -54,9 +54,19 @@ std::vector<uint8_t> renderPage(const std::vector<Line>& lines, const PageSpan& 
         for (int x = 0; x < line.imageWidth; ++x)
           if (line.dots[static_cast<size_t>(y) * line.imageWidth + x] == 0) burn(line.x + x, top + y);
     } else if (!line.text.empty()) {
-      text::draw(line.text, line.style, line.x, top + line.ascent, [&](int x, int y, uint8_t coverage) {
-        if (coverage >= kBurnCoverage) burn(x, y);
-      });
+      const text::Blit blit = [&](const text::GlyphMask& g) {
+        for (int row = 0; row < g.rows; ++row) {
+          const int y = g.top + row;
+          if (y < 0 || y >= height) continue;
+          const uint8_t* coverage = g.coverage + static_cast<size_t>(row) * g.width;
+          uint8_t* out = dots.data() + static_cast<size_t>(y) * kRollWidthDots;
+          const int from = std::max(0, -g.left), to = std::min(g.width, kRollWidthDots - g.left);
+          for (int col = from; col < to; ++col)
+            if (coverage[col] >= kBurnCoverage) out[g.left + col] = 0;
+        }
+      };
+      if (line.shaped) text::drawGlyphs(line.shaped, line.x, top + line.ascent, blit);
+      else text::drawGlyphs(line.text, line.style, line.x, top + line.ascent, blit);
     }
     top += lineTotal(line);
   }

@@ -20,6 +20,7 @@ struct Line {
   bool isImage = false;
   std::string text;  // the text as printed (already cut to the roll); for an image, its transcript
   text::Style style;
+  text::ShapedText shaped;  // the text as measured when queued; null: shaped again when drawn
   int x = 0;         // left edge on the roll
   int ascent = 0;
   int height = 0;    // the line without its spacing

@@ -1,7 +1,7 @@
 // The SDK's printer calls. Lines and images are queued in a buffer and printed in one go by
 // sdkPrintStartNoRollBack, which renders them with the display's text engine and saves the ticket.
-// Nothing the application passes can overrun anything here: texts are cut to the roll at a
-// character boundary, images to its width, and the buffer has a ceiling.
+// Nothing the application passes can overrun anything here: a text wider than the roll is fed on
+// over as many lines as it needs, images are cut to its width, and the buffer has a ceiling.
 #include <sdk.h>
 
 #include <algorithm>
@@ -89,6 +89,38 @@ std::string cutToWidth(const std::string& t, const text::Style& style, int width
   return t.substr(0, low == 0 ? 0 : ends[low - 1]);
 }
 
+bool isBlank(char c) { return c == ' '; }
+
+// The text in pieces no wider than widthDots, as a thermal printer feeds a long line on: each
+// piece breaks after its last blank when it has one (the blanks at the break are not printed),
+// otherwise at the last character that fits. Every piece holds at least one character.
+std::vector<std::string> wrapToWidth(const std::string& t, const text::Style& style, int widthDots) {
+  std::vector<std::string> pieces;
+  std::string rest = t;
+  while (!rest.empty()) {
+    if (text::measure(rest, style).width <= widthDots) {
+      pieces.push_back(rest);
+      break;
+    }
+    std::string piece = cutToWidth(rest, style, widthDots);
+    if (piece.empty()) {  // not even one character fits: it goes alone
+      size_t end = 1;
+      while (end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) ++end;
+      piece = rest.substr(0, end);
+    }
+    size_t next = piece.size();
+    if (!isBlank(rest[next])) {
+      const size_t blank = piece.find_last_of(' ');
+      if (blank != std::string::npos && piece.find_first_not_of(' ') < blank) next = blank, piece.resize(blank);
+    }
+    while (!piece.empty() && isBlank(piece.back())) piece.pop_back();
+    while (next < rest.size() && isBlank(rest[next])) ++next;
+    if (!piece.empty()) pieces.push_back(piece);
+    rest.erase(0, next);
+  }
+  return pieces;
+}
+
 int queue(pr::Line line) {
   Buffer& b = buffer();
   std::lock_guard<std::mutex> guard(b.lock);
@@ -121,17 +153,30 @@ int sdkPrintStr(const char* textIn, unsigned int font, int alignment, int offset
   line.style = styleFor(font);
   line.text = boundedText(textIn, kMaxTextBytes);
   offset = std::min(std::max(offset, 0), pr::kRollWidthDots - 1);
-  text::Extent ext = text::measure(line.text, line.style);
-  if (ext.width > pr::kRollWidthDots - offset) {
-    line.text = cutToWidth(line.text, line.style, pr::kRollWidthDots - offset);
-    PRINTER_TRACE("line wider than the roll (%d dots): cut to %zu bytes", ext.width, line.text.size());
-    ext = text::measure(line.text, line.style);
+  const int room = pr::kRollWidthDots - offset;
+  // Shaped once: the shape that measured a line is the one drawn on its page.
+  text::ShapedText whole = text::shape(line.text, line.style);
+  const int wholeWidth = text::extentOf(whole).width;
+  std::vector<std::string> pieces{line.text};
+  if (wholeWidth > room) {
+    pieces = wrapToWidth(line.text, line.style, room);
+    whole = nullptr;
+    PRINTER_TRACE("line wider than the roll (%d dots): fed on over %zu lines", wholeWidth, pieces.size());
   }
-  line.x = pr::placeOnRoll(ext.width, alignment, offset);
-  line.ascent = ext.ascent;
-  line.height = ext.ascent + ext.descent;
-  line.spacing = std::min(std::max(spacing, 0), kMaxSpacingDots);
-  return queue(std::move(line));
+  int result = SDK_OK;
+  for (size_t i = 0; i < pieces.size() && result == SDK_OK; ++i) {
+    pr::Line piece = line;
+    piece.text = pieces[i];
+    piece.shaped = whole ? whole : text::shape(piece.text, piece.style);
+    const text::Extent ext = text::extentOf(piece.shaped);
+    piece.x = pr::placeOnRoll(ext.width, alignment, offset);
+    piece.ascent = ext.ascent;
+    piece.height = ext.ascent + ext.descent;
+    // The spacing asked for goes under the whole line, not between its pieces.
+    piece.spacing = i + 1 < pieces.size() ? 0 : std::min(std::max(spacing, 0), kMaxSpacingDots);
+    result = queue(std::move(piece));
+  }
+  return result;
 }
 
 }  // extern "C"

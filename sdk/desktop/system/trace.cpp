@@ -63,23 +63,46 @@ bool tagEnabled(const char* tag) {
   return g_tags.empty() || g_tags.count(t) > 0 || t == "SDK";
 }
 
+// The date and time of a second, as lines start with it: a purchase writes dozens of lines in
+// the same second, and the calendar conversion cost more than the rest of a line.
+const char* secondStamp(time_t second) {
+  static time_t stampedSecond = -1;
+  static char stamp[32];
+  if (second != stampedSecond) {
+    struct tm tm;
+    localtime_r(&second, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    stampedSecond = second;
+  }
+  return stamp;
+}
+
 void writeLine(const char* tag, const char* file, const char* function, int line, const std::string& message) {
   FILE* f = traceFile();
   if (!f) return;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
-  struct tm tm;
-  localtime_r(&tv.tv_sec, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  char head[64];
+  std::snprintf(head, sizeof head, "%s.%03ld [", secondStamp(tv.tv_sec), static_cast<long>(tv.tv_usec / 1000));
+  std::string text = head;
+  text.reserve(text.size() + message.size() + 96);
+  text += tag ? tag : "";
+  text += "] ";
+  text += file ? file : "";
+  text += ':';
+  text += function ? function : "";
+  text += ':';
+  text += std::to_string(line);
+  text += ' ';
   // Messages of the application often end with "\r\n"; one trace line is one line.
-  std::string text = message;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  for (auto& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  int written = std::fprintf(f, "%s.%03ld [%s] %s:%s:%d %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
-                             tag ? tag : "", file ? file : "", function ? function : "", line, text.c_str());
-  if (written > 0) g_traceBytes += written;
+  size_t end = message.size();
+  while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+  const size_t from = text.size();
+  text.append(message, 0, end);
+  for (size_t i = from; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+  text += '\n';
+  if (std::fwrite(text.data(), 1, text.size(), f) == text.size()) g_traceBytes += static_cast<long>(text.size());
   rotateWhenFull();
 }
 

@@ -39,7 +39,9 @@ int sdkDispClearRow(int row);
 int sdkDispClearAt(int left, int top, int right, int bottom);
 
 // Writes a text on a row with a placement mode. Does not clear the row first, so a label
-// (SDK_DISP_LABEL) and a value (SDK_DISP_VALUE) can share it. SDK_PARA_ERR for a row off the screen.
+// (SDK_DISP_LABEL) and a value (SDK_DISP_VALUE) can share it. A text too wide for the screen (or,
+// for a value, for the room its row's label leaves) is drawn in the largest smaller font size that
+// fits, 16 or 12. SDK_PARA_ERR for a row off the screen.
 int sdkDispFillRowRam(int row, const char* text, int mode);
 // Writes a text with its top-left corner at a pixel position.
 int sdkDispDrawText(int x, int y, const char* text);

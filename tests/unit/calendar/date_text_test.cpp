@@ -61,12 +61,18 @@ TEST_F(DateText, StoredDatesInBothLanguages) {
   }
 }
 
-TEST_F(DateText, DateAndTimeApartAreShamsiInBothLanguages) {
-  for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
-    setting.Language = language;
+// English shows the Gregorian date here too: a Solar Hijri date on an English result screen
+// read as a wrong date.
+TEST_F(DateText, DateAndTimeApartFollowTheLanguagesCalendar) {
+  struct {
+    int language;
+    const char* shown;
+  } cases[] = {{LANGUAGE_PERSIAN, "1403/01/01-00:01:02"}, {LANGUAGE_ENGLISH, "2024/03/20-00:01:02"}};
+  for (const auto& c : cases) {
+    setting.Language = c.language;
     char out[CALENDAR_TEXT_SIZE];
     transactionDateNtime("240320", "000102", out);
-    EXPECT_STREQ(out, "1403/01/01-00:01:02");
+    EXPECT_STREQ(out, c.shown) << c.language;
   }
 }
 

@@ -21,7 +21,7 @@ TEST_F(PrintTest, JustifiedLineGetsTheBlanksThatFillThePaper) {
       {"مبلغ", "۰۰۰,۰۰۵,۱ریال", printFontWord(5, 1)},
       {"کارت بانک ملی ایران", "۸۷۶۵***۹۹۷۳۰۶", printFontWord(1, 0)},
       {"Card Bank Melli Iran", "603799***5678", printFontWord(2, 0)},
-      {"Amount", "1,500,000Rial", printFontWord(2, 1)},
+      {"Amount", "1,500,000 Rial", printFontWord(2, 1)},
       {"A", "1", printFontWord(4, 0)},
   };
   for (const auto& c : cases) {
@@ -42,12 +42,13 @@ TEST_F(PrintTest, JustifiedLineGetsTheBlanksThatFillThePaper) {
 
 TEST_F(PrintTest, JustifyEdgeCases) {
   const unsigned int body = printFontWord(2, 0);
-  // Wider than the paper: joined without padding.
+  // Wider than the paper: one blank between them (the printer feeds the line on), so that the
+  // value never runs into its label.
   const std::string longLabel(40, 'W'), longValue = "1234567890";
   char line[PRINT_LINE_SIZE];
   std::snprintf(line, sizeof line, "%s", longLabel.c_str());
   EXPECT_EQ(PrintJustifyLineFarsi(line, sizeof line, longValue.c_str(), body), 1);
-  EXPECT_EQ(std::string(line), longLabel + longValue);
+  EXPECT_EQ(std::string(line), longLabel + " " + longValue);
   // A missing text: -4 and the label as it was.
   std::snprintf(line, sizeof line, "%s", "Label");
   EXPECT_EQ(PrintJustifyLineFarsi(line, sizeof line, nullptr, body), -4);
@@ -171,7 +172,7 @@ TEST_F(PrintTest, AmountAndResponseCodeLines) {
   printResponseCodeLine(91, 1);
   printResponseCodeLine(100, 1);  // prints nothing
   ASSERT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
-  expectTranscript(newestTicket(), {pair(message(11), "1,234,567"), pair("Amount", "2,750Rial"),
+  expectTranscript(newestTicket(), {pair(message(11), "1,234,567"), pair("Amount", "2,750 Rial"),
                                     pair("Available balance", "0 Rial"),
                                     pair("Amount", "9,223,372,036,854,775,807 Rial"),
                                     pair(std::string(rc91), "91")});

@@ -57,7 +57,7 @@ TEST_F(PrintTest, PersianPurchaseCustomerCopyReadsLineByLine) {
   expectTranscript(id, concat({{text(message(3) + " - " + message(127))},
                                persianIdentity(" " + message(229)),
                                {pair(message(79) + "-" + message(12), fa("401234567890") + "-" + fa("000123")),
-                                pair(message(0), fa("1,500,000") + message(5))},
+                                pair(message(0), fa("1,500,000") + " " + message(5))},
                                persianEnd()}));
 }
 
@@ -67,14 +67,26 @@ TEST_F(PrintTest, EnglishPurchaseCustomerCopyReadsLineByLine) {
   ASSERT_GT(id, 0);
   expectTranscript(id, {text("Purchase - Customer copy"),
                         pair("2024/03/15", "09:30:15"),
-                        pair("Merchant-Terminal", "12345678-87654321"),
+                        pair("Merchant-Terminal", "87654321-12345678"),
                         pair("Card Bank Melli Iran", "603799***5678"),
-                        pair("Trace no.-Reference no.", "401234567890-000123"),
-                        pair("Amount", "1,500,000Rial"),
+                        pair("Trace no.-Reference no.", "000123-401234567890"),
+                        pair("Amount", "1,500,000 Rial"),
                         pair("G3A1234567", appVersionId),
                         dashes(),
                         text("[image printLogoEn.bmp]"),
                         pair("Sample Store", "02188776655")});
+}
+
+// A logon gives only the Persian name: the English receipt printed no merchant at all. Its line is
+// then laid out right to left, so the phone goes in reversed to read right.
+TEST_F(PrintTest, EnglishReceiptWithoutAnEnglishNameCarriesThePersianOne) {
+  useLanguage(LANGUAGE_ENGLISH);
+  config.MerchantNameEn[0] = '\0';
+  const int id = print(purchase(), 4, PRINT_COPY_CUSTOMER);
+  ASSERT_GT(id, 0);
+  const auto lines = transcript(id);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lineMatches(lines.back(), pair("فروشگاه نمونه", "55667788120"))) << lines.back();
 }
 
 TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
@@ -118,13 +130,13 @@ TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
       {"declined merchant copy still carries the note", declined, 4, PRINT_COPY_MERCHANT, {},
        {{5, pair(rc51, "51")}, {7, text("Please keep this receipt")}}},
       {"discount pair: full price, then the discounted amount", discounted, 4, PRINT_COPY_CUSTOMER, {},
-       {{5, pair("Before discount", "1,500,000 Rial")}, {6, pair("Amount", "1,350,000Rial")}}},
+       {{5, pair("Before discount", "1,500,000 Rial")}, {6, pair("Amount", "1,350,000 Rial")}}},
       {"a blank discount prints the plain amount", blankDiscount, 4, PRINT_COPY_CUSTOMER, {},
-       {{5, pair("Amount", "1,500,000Rial")}, {6, pair("G3A1234567", appVersionId)}}},
+       {{5, pair("Amount", "1,500,000 Rial")}, {6, pair("G3A1234567", appVersionId)}}},
       {"payment identifier line", withId, 4, PRINT_COPY_CUSTOMER, {},
-       {{4, pair("Payment ID", "99887766")}, {5, pair("Trace no.-Reference no.", "401234567890-000123")}}},
+       {{4, pair("Payment ID", "99887766")}, {5, pair("Trace no.-Reference no.", "000123-401234567890")}}},
       {"unknown issuer: card label alone, empty terminal as zeros", unknownCard, 4, PRINT_COPY_CUSTOMER, {},
-       {{2, pair("Merchant-Terminal", "00000000-87654321")}, {3, pair("Card", "123456***2222")}}},
+       {{2, pair("Merchant-Terminal", "87654321-00000000")}, {3, pair("Card", "123456***2222")}}},
       {"no trace number: the label alone", noStan, 4, PRINT_COPY_CUSTOMER, {}, {{4, pair("Trace no.", "")}}},
       // Broke: a record without a response code printed as an approval.
       {"no response code: the failure line, no amount", noCode, 4, PRINT_COPY_CUSTOMER, {},
@@ -132,7 +144,7 @@ TEST_F(PrintTest, PurchaseCopiesAndOutcomes) {
       {"a code that is no number: the failure line", oddCode, 4, PRINT_COPY_CUSTOMER, {},
        {{5, pair("Transaction failed", "")}, {6, pair("G3A1234567", appVersionId)}}},
       {"a reprint of a stored, masked row", storedMasked, -1, PRINT_COPY_REPRINT, {},
-       {{3, pair("Card Bank Melli Iran", "603799***5678")}, {5, pair("Amount", "1,500,000Rial")}}},
+       {{3, pair("Card Bank Melli Iran", "603799***5678")}, {5, pair("Amount", "1,500,000 Rial")}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,11 +194,11 @@ TEST_F(PrintTest, OtherLayoutsInEnglish) {
     std::vector<Expect> result;  // the lines after the reference line
   } cases[] = {
       {"balance", balance, 3, {text("Balance inquiry-Fee 1,200 Rial")},
-       {pair("Amount", "25,000,000Rial"), pair("Available balance", "24,000,000 Rial")}},
+       {pair("Amount", "25,000,000 Rial"), pair("Available balance", "24,000,000 Rial")}},
       {"bill", bill, 5, {text("Bill Water - Customer copy")},
-       {pair("Bill ID/Payment ID", "1234567890123-45600123"), pair("Amount", "1,500,000Rial")}},
+       {pair("Bill ID/Payment ID", "1234567890123-45600123"), pair("Amount", "1,500,000 Rial")}},
       {"top-up with a masked phone", topup, 7, {text("Direct top-up MCI - Customer copy")},
-       {pair("MCI", "0912***4567"), pair("Amount", "1,500,000Rial")}},
+       {pair("MCI", "0912***4567"), pair("Amount", "1,500,000 Rial")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,9 +239,9 @@ TEST_F(PrintTest, VoucherPinOnlyOnTheCustomerCopy) {
     if (c.pin) {
       EXPECT_TRUE(lineMatches(lines[6], pair(message(136), fa("5566778899001122")))) << lines[6];
       EXPECT_TRUE(lineMatches(lines[7], pair("همراه اول", message(268)))) << lines[7];
-      EXPECT_TRUE(lineMatches(lines[8], pair(message(0), fa("1,500,000") + message(5)))) << lines[8];
+      EXPECT_TRUE(lineMatches(lines[8], pair(message(0), fa("1,500,000") + " " + message(5)))) << lines[8];
     } else {
-      EXPECT_TRUE(lineMatches(lines[6], pair(message(0), fa("1,500,000") + message(5)))) << lines[6];
+      EXPECT_TRUE(lineMatches(lines[6], pair(message(0), fa("1,500,000") + " " + message(5)))) << lines[6];
       for (const auto& line : lines) EXPECT_EQ(line.find(fa("5566778899001122")), std::string::npos);
     }
   }
@@ -270,7 +282,7 @@ TEST_F(PrintTest, ReversalNoticeByKindAndLanguage) {
     const bool english = c.language == LANGUAGE_ENGLISH;
     std::vector<Expect> expected = c.header;
     expected.push_back(english ? pair("2024/03/15", "09:30:15") : pair(fa("1402/12/25"), fa("09:30:15")));
-    expected.push_back(english ? pair("Merchant-Terminal", "12345678-87654321")
+    expected.push_back(english ? pair("Merchant-Terminal", "87654321-12345678")
                                : pair(message(39) + "-" + message(33), fa("12345678") + "-" + fa("87654321")));
     expected.push_back(pair(message(133) + " " + message(229), english ? "603799***5678" : fa("603799***5678")));
     expected.push_back(pair(message(79), english ? "000123" : fa("000123")));

@@ -146,7 +146,7 @@ TEST_F(ReportsTest, ComprehensiveListsEachCountedRowUnderItsOwnLabelThenTotals) 
   seed({std::begin(kDay), std::end(kDay)});
   const std::vector<std::string> lines = report(REPORT_COMPREHENSIVE_MESSAGE);
   for (const Seed& s : kDay)
-    EXPECT_EQ(hasLineWith(lines, "-" + std::string(s.stan)), s.counted) << "row " << s.stan;
+    EXPECT_EQ(hasLineWith(lines, std::string(s.stan) + "-"), s.counted) << "row " << s.stan;
   const std::string rial = " " + message(5);
   std::string missing;
   // In the order stored: each family's label, the unknown code under the plain amount label, not
@@ -166,7 +166,7 @@ TEST_F(ReportsTest, DetailListsEntriesWithoutTotals) {
   useLanguage(LANGUAGE_ENGLISH);
   seed({std::begin(kDay), std::end(kDay)});
   const std::vector<std::string> lines = report(REPORT_DETAIL_MESSAGE);
-  EXPECT_TRUE(hasLineWith(lines, "-000101"));
+  EXPECT_TRUE(hasLineWith(lines, "000101-"));
   EXPECT_FALSE(hasLineWith(lines, message(198)));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "[image printLogoEn.bmp]");
@@ -175,7 +175,7 @@ TEST_F(ReportsTest, DetailListsEntriesWithoutTotals) {
 TEST_F(ReportsTest, ReprintPrintsWhatTheRowSays) {
   useLanguage(LANGUAGE_ENGLISH);
   const std::string notice = "***" + message(3) + " - " + message(127) + "***";
-  const std::string amount = "1,500,000" + message(5);
+  const std::string amount = "1,500,000 " + message(5);
   const struct {
     int status;
     const char* code;

@@ -105,27 +105,84 @@ TEST_F(PrintTest, LinesAreAlignedAndPersianRunsRightToLeft) {
   EXPECT_GT(inkLeftHalf.second, start + total - behWidth - 2);
 }
 
-TEST_F(PrintTest, TextWiderThanTheRollIsCutAtACharacter) {
+// A line wider than the roll used to be cut, so a long merchant name lost its end and its phone:
+// it is fed on over the next lines, broken at a blank where there is one, nothing lost.
+TEST_F(PrintTest, TextWiderThanTheRollIsFedOnToTheNextLines) {
   std::string persian;
-  for (int i = 0; i < 80; ++i) persian += "پرداخت ";
-  const std::string huge(1 << 20, 'M');
-  for (const std::string& t : {persian, huge}) {
+  for (int i = 0; i < 20; ++i) persian += "پرداخت ";
+  persian += "پایان";
+  const std::string name = "The Grand Northern Avenue Household and Garden Supplies";  // 55 characters
+  const std::string merchant = name + " 02188776655";
+  const std::string word(300, 'M');
+  const struct {
+    const char* why;
+    std::string text;
+    unsigned int font;
+    size_t lines;        // at least this many lines
+    bool brokenAtBlanks;
+  } cases[] = {
+      {"persian words", persian, kPersianBody, 2, true},
+      {"a long merchant name and its phone", merchant, kEnglishBody, 2, true},
+      {"one word with no blank", word, kEnglishBody, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     const int before = newestTicket();
-    ASSERT_EQ(sdkPrintStr(t.c_str(), kPersianBody, 2, 0, 1), SDK_OK);
+    ASSERT_EQ(sdkPrintStr(c.text.c_str(), c.font, 2, 0, 1), SDK_OK);
     ASSERT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
     ASSERT_EQ(newestTicket(), before + 1);
-    auto lines = transcript(newestTicket());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_FALSE(lines[0].empty());
-    EXPECT_LT(lines[0].size(), t.size());
-    EXPECT_EQ(t.compare(0, lines[0].size(), lines[0]), 0);
-    EXPECT_TRUE(validUtf8(lines[0]));
-    EXPECT_LE(sdkMultiGetPntStrDotLen(lines[0].c_str(), kPersianBody), 384);
-    // One character more would not have fitted.
-    const size_t next = lines[0].size() + (static_cast<unsigned char>(t[lines[0].size()]) < 0x80 ? 1 : 2);
-    EXPECT_GT(sdkMultiGetPntStrDotLen(t.substr(0, next).c_str(), kPersianBody), 384);
+    const auto lines = transcript(newestTicket());
+    ASSERT_GE(lines.size(), c.lines);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(validUtf8(line));
+      EXPECT_FALSE(line.empty());
+      EXPECT_LE(sdkMultiGetPntStrDotLen(line.c_str(), c.font), 384) << line;
+      if (c.brokenAtBlanks) EXPECT_TRUE(line.front() != ' ' && line.back() != ' ') << "[" << line << "]";
+      joined += (joined.empty() || !c.brokenAtBlanks ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, c.text);
   }
+  // The phone stays whole on the last line, after the end of the name.
+  const std::string last = transcript(newestTicket() - 1).back();
+  EXPECT_EQ(last.substr(last.size() - 20), "Supplies 02188776655") << last;
   EXPECT_NE(traceLog().find("line wider than the roll"), std::string::npos);
+}
+
+// A queued line is drawn as it was measured when queued, however many texts were shaped before
+// the ticket printed, and a line cut to the roll is drawn as its cut text: the same pixels as the
+// lines printed at once, and as the transcript's lines queued again.
+TEST_F(PrintTest, QueuedLinesPrintAsMeasuredWhateverWasShapedSince) {
+  std::string widePersian;
+  for (int i = 0; i < 40; ++i) widePersian += "پرداخت ";
+  const std::vector<std::pair<std::string, unsigned int>> queued = {
+      {"Amount 1,500,000", kEnglishTitle}, {"مبلغ ۱۵۰۰۰۰۰ ریال", kPersianBody}, {widePersian, kPersianBody}};
+  // Each line with its spacing under it: the pieces of a wrapped line stand on each other.
+  struct Queued {
+    std::string text;
+    unsigned int font;
+    int spacing;
+  };
+  auto print = [](const std::vector<Queued>& lines, int shapedBetween) {
+    for (const Queued& l : lines) EXPECT_EQ(sdkPrintStr(l.text.c_str(), l.font, 2, 0, l.spacing), SDK_OK);
+    for (int i = 0; i < shapedBetween; ++i) sdkMultiGetPntStrDotLen(std::to_string(7919L * i).c_str(), kEnglishBody);
+    EXPECT_EQ(sdkPrintStartNoRollBack(), SDK_OK);
+    return newestTicket();
+  };
+  std::vector<Queued> lines;
+  for (const auto& [text, font] : queued) lines.push_back({text, font, 1});
+  const int atOnce = print(lines, 0);
+  const int behind = print(lines, 3000);
+  // The wide line is fed on over several lines; printed one by one, its pieces look the same.
+  const std::vector<std::string> printed = transcript(atOnce);
+  ASSERT_GT(printed.size(), queued.size());
+  std::vector<Queued> pieces = {{printed[0], kEnglishTitle, 1}, {printed[1], kPersianBody, 1}};
+  for (size_t i = 2; i < printed.size(); ++i)
+    pieces.push_back({printed[i], kPersianBody, i + 1 < printed.size() ? 0 : 1});
+  const int again = print(pieces, 0);
+  const Image first = readTicket(ticketName(atOnce, ".png"));
+  EXPECT_EQ(readTicket(ticketName(behind, ".png")).rgb, first.rgb);
+  EXPECT_EQ(readTicket(ticketName(again, ".png")).rgb, first.rgb);
 }
 
 TEST_F(PrintTest, BitmapsArePrintedOrTraced) {

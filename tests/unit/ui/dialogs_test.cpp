@@ -7,6 +7,7 @@
 
 #include "calendar/calendar.h"
 #include "ui/dialogs.h"
+#include "ui/screen.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -85,6 +86,43 @@ TEST_F(UiTest, GetPassShowsStarsAndHandsBackTheDigits) {
 
   in::setScript(keys("12C"));
   EXPECT_EQ(getPass(4, 4, 8, 30000, pass, &length), -1);
+}
+
+// A typed amount or PIN used to sit on the input box's bottom border: the box is drawn around
+// the row the text is written on, so its borders stay whole and the lines just inside them blank.
+TEST_F(UiTest, TypedTextStandsClearOfTheInputBoxBorders) {
+  const struct {
+    const char* name;
+    int (*run)();
+  } dialogs[] = {
+      {"amount", [] {
+         char amount[13] = "";
+         return getPrice(4, 1, 12, 30000, amount);
+       }},
+      {"PIN", [] {
+         char pin[9] = "";
+         int length = 0;
+         return getPass(4, 4, 4, 30000, pin, &length);
+       }},
+  };
+  for (int language : {LANGUAGE_PERSIAN, LANGUAGE_ENGLISH}) {
+    setting.Language = language;
+    for (const auto& d : dialogs) {
+      SCOPED_TRACE(std::string(d.name) + (language == LANGUAGE_ENGLISH ? ", English" : ", Persian"));
+      termsdk::display::reset();
+      in::setScript(keys("2750E"));
+      d.run();
+      ASSERT_FALSE(rowText(4).empty());
+      const int top = inputBoxTop(4), bottom = top + INPUT_BOX_HEIGHT;
+      const uint16_t white = sdkSysGetColorValue(7);
+      for (int x = 12; x <= screenWidth - 18; ++x) {
+        for (int y : {top, top + 1, bottom - 1, bottom})
+          ASSERT_EQ(termsdk::display::pixel(x, y), COLOR_TITLE_BAR) << "border at " << x << "," << y;
+        for (int y : {top + 2, bottom - 2})
+          ASSERT_EQ(termsdk::display::pixel(x, y), white) << "ink on the line inside the border at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(UiTest, GetNameTakesItsWholeMaximumAndShowsOnItsOwnRow) {

@@ -180,3 +180,25 @@ TEST_F(UiTest, MenuTablesTakeTheTextsOfTheLanguage) {
 }
 
 }  // namespace
+
+// The English balance row ran off the screen ("Balance inquiry - Fee 0 Ri"): a row too wide is
+// drawn smaller, whole, in either language.
+TEST_F(UiTest, EveryCustomerMenuRowIsDrawnWhole) {
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_PERSIAN}) {
+    setting = Setting{};
+    setting.Language = language;
+    setting.BalanceWage = 1500;
+    setting.SupportPurchase = setting.SupportPurchaseId = setting.SupportBalance = setting.SupportBillPayment = 1;
+    setting.SupportTopupCharge = setting.SupportVoucherCharge = setting.SupportSubsidyPurchase = 1;
+    initMenus();
+    termsdk::display::reset();
+    in::setScript(keys("C"));
+    EXPECT_EQ(showMenu(CUSTOMER_MENU_COUNT, customerMenuItems, CUSTOMER_MENU_TITLE), -1);
+    const auto items = termsdk::display::model().items;
+    ASSERT_GE(items.size(), 5u) << language;
+    for (const auto& item : items) {
+      EXPECT_GE(item.x, 0) << item.text;
+      EXPECT_LE(item.x + item.width, termsdk::display::kWidth) << item.text;
+    }
+  }
+}

@@ -253,6 +253,13 @@ TEST_F(UiTest, StatusBarDateInBothCalendars) {
   EXPECT_EQ(persian.substr(persian.size() - date.size()), date) << persian;
 }
 
+// localizeDigits in the language set now.
+std::string localized(const std::string& text) {
+  std::string out(2 * text.size() + 1, '\0');
+  localizeDigits(text.c_str(), &out[0]);
+  return out.c_str();
+}
+
 struct ResultCase {
   const char* name;
   int (*show)(int, unsigned int, int);
@@ -281,8 +288,10 @@ TEST_F(UiTest, ResultRowsReadTheTransaction) {
        [] { return std::vector<std::string>{message(133) + " " + message(233), "603770***7890"}; }},
       {"reference", showReferenceResult, LANGUAGE_ENGLISH,
        [] { return std::vector<std::string>{message(79) + "-" + message(12), "000123-401234567890"}; }},
-      {"terminal without a number, and the Solar Hijri time", showTerminalTimeResult, LANGUAGE_ENGLISH,
-       [] { return std::vector<std::string>{message(33) + ": 00000000", "1405/01/01-10:05:00"}; }},
+      {"terminal without a number, and the Gregorian time in English", showTerminalTimeResult, LANGUAGE_ENGLISH,
+       [] { return std::vector<std::string>{message(33) + ": 00000000", "2026/03/21-10:05:00"}; }},
+      {"the Solar Hijri time in Persian", showTerminalTimeResult, LANGUAGE_PERSIAN,
+       [] { return std::vector<std::string>{message(33) + ": " + localized("00000000"), localized("1405/01/01-10:05:00")}; }},
       {"no purchase identifier: no row", showPurchaseIdResult, LANGUAGE_ENGLISH,
        [] { return std::vector<std::string>{}; }},
   };
@@ -291,6 +300,23 @@ TEST_F(UiTest, ResultRowsReadTheTransaction) {
     disp::reset();
     c.show(3, COLOR_HIGHLIGHT, 0);
     EXPECT_EQ(rowTexts(3), c.expected()) << c.name;
+  }
+
+  // Without a trace number the row is the reference number alone, not "-401234567890"; the
+  // other way round the trace number alone.
+  setting.Language = LANGUAGE_ENGLISH;
+  struct {
+    const char *trace, *rrn;
+    std::vector<std::string> row;
+  } partial[] = {{"", "401234567890", {message(12), "401234567890"}},
+                 {"000123", "", {message(79), "000123"}},
+                 {"", "", {}}};
+  for (const auto& c : partial) {
+    std::strcpy(currentTransaction.Trace, c.trace);
+    std::strcpy(currentTransaction.RRN, c.rrn);
+    disp::reset();
+    showReferenceResult(3, COLOR_HIGHLIGHT, 0);
+    EXPECT_EQ(rowTexts(3), c.row) << c.trace << "-" << c.rrn;
   }
 }
 
