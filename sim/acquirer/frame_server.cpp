@@ -520,18 +520,22 @@ void FrameServer::Loop::sweep(Clock::time_point now) {
 
 bool FrameServer::Loop::reclaimOne() {
   Conn* victim = nullptr;
-  // Lower ranks go first: pipelining in any state, then idle, then reading.
-  auto rank = [](const Conn& c) { return c.pipelining ? 0 : c.state == State::Idle ? 1 : 2; };
+  // A client with requests waiting behind the one being answered sends ahead, as no terminal does:
+  // it goes first even before it has been flagged, or a terminal that has just connected (idle until
+  // its frame arrives) would make room for a pipeliner that came back.
+  auto sendsAhead = [](const Conn& c) { return c.pipelining || (c.state == State::Answering && !c.in.empty()); };
+  // Lower ranks go first: sending ahead in any state, then idle, then reading.
+  auto rank = [&](const Conn& c) { return sendsAhead(c) ? 0 : c.state == State::Idle ? 1 : 2; };
   for (auto& entry : conns) {
     Conn& c = entry.second;
-    if (c.state == State::Answering && !c.pipelining) continue;
+    if (c.state == State::Answering && !sendsAhead(c)) continue;
     // Among equals, the one that has been so longest.
     if (!victim || (rank(c) != rank(*victim) ? rank(c) < rank(*victim) : c.since < victim->since)) victim = &c;
   }
   if (!victim) return false;
   // Such a client can pile up thousands of answers in the socket buffers before a write would wait:
   // it goes first, and the log says why.
-  if (victim->pipelining && episodes.begins(kPipelinerClosed))
+  if (sendsAhead(*victim) && episodes.begins(kPipelinerClosed))
     log.line(victim->peer + " closed to make room: it sends requests ahead without taking its answers "
                             "(logged once per episode)");
   closeConn(*victim);
