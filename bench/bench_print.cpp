@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_terminal.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "display/png.h"
@@ -19,34 +20,6 @@
 #include "record/transaction_record.h"
 
 namespace {
-
-std::string g_root;
-
-void startTerminal() {
-  static bool started = [] {
-    char pattern[] = "/var/tmp/payterm-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    g_root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_root, ec);
-    });
-    std::vector<std::string> args = {"bench", "--root", pattern, "--no-frontend", "--time-scale", "100"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (sdkSysMain(static_cast<int>(args.size()), argv.data()) != SDK_OK) return false;
-    readUiMsgFile();
-    readRcMsgFile();
-    setField(config.TerminalNo, "12345678");
-    setField(config.MerchantNo, "87654321");
-    setField(config.MerchantName, "فروشگاه نمونه");
-    setField(config.MerchantNameEn, "Sample Store");
-    setField(config.MerchantPhone, "02188776655");
-    return true;
-  }();
-  if (!started) throw std::runtime_error("sdkSysMain failed");
-}
 
 TransactionRecord purchase() {
   TransactionRecord t{};
@@ -75,13 +48,13 @@ BENCHMARK(BM_PurchaseReceipt)->Arg(LANGUAGE_PERSIAN)->Arg(LANGUAGE_ENGLISH)->Uni
 // A real purchase receipt, as printed, encoded at one zlib level: the time and the bytes of each
 // level choose the ticket's level.
 void BM_EncodeReceiptPage(benchmark::State& state) {
-  startTerminal();
+  const std::string& root = startTerminal();
   setting.Language = LANGUAGE_PERSIAN;
   printerInit(&setting);
   const TransactionRecord t = purchase();
   if (printTransactionTicket(&t, 4, PRINT_COPY_CUSTOMER) != SDK_OK) state.SkipWithError("not printed");
   std::string newest;
-  for (const auto& entry : std::filesystem::directory_iterator(g_root + "/printer"))
+  for (const auto& entry : std::filesystem::directory_iterator(root + "/printer"))
     if (entry.path().extension() == ".png" && entry.path().string() > newest) newest = entry.path().string();
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
@@ -91,7 +64,7 @@ void BM_EncodeReceiptPage(benchmark::State& state) {
   }
   std::vector<uint8_t> dots(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < dots.size(); ++i) dots[i] = rgb[i * 3];
-  const std::string path = g_root + "/page.png";
+  const std::string path = root + "/page.png";
   std::string error;
   for (auto _ : state) {
     if (!termsdk::writeBilevelPng(path, width, height, dots, &error, static_cast<int>(state.range(0))))

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_terminal.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "print/print.h"
@@ -21,34 +22,6 @@
 #include "record/transaction_record.h"
 
 namespace {
-
-std::string g_root;
-
-void startTerminal() {
-  static bool started = [] {
-    char pattern[] = "/var/tmp/payterm-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    g_root = pattern;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(g_root, ec);
-    });
-    std::vector<std::string> args = {"bench", "--root", pattern, "--no-frontend", "--time-scale", "100"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (sdkSysMain(static_cast<int>(args.size()), argv.data()) != SDK_OK) return false;
-    readUiMsgFile();
-    readRcMsgFile();
-    setField(config.TerminalNo, "12345678");
-    setField(config.MerchantNo, "87654321");
-    setField(config.MerchantName, "فروشگاه نمونه");
-    setField(config.MerchantNameEn, "Sample Store");
-    setField(config.MerchantPhone, "02188776655");
-    return true;
-  }();
-  if (!started) throw std::runtime_error("sdkSysMain failed");
-}
 
 // 10 000 finished approved purchases of one day, as the database hands them to a report.
 std::vector<TransactionRecord> countedDay(int rows) {

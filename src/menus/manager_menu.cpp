@@ -3,6 +3,7 @@
 #include <sdk.h>
 
 #include "core/ui_message_ids.h"
+#include "menus/menu_entries.h"
 #include "menus/password_reset.h"
 #include "security/passwords.h"
 #include "trace/trace.h"
@@ -10,13 +11,7 @@
 
 namespace {
 
-struct Entry {
-  int value;
-  int (*run)();
-  const char* name;
-};
-
-const Entry kEntries[] = {
+const MenuEntry kEntries[] = {
     {1, managerMenuTerminalIdentity, "managerMenuTerminalIdentity"},
     {2, managerMenuMenuControlSteps, "managerMenuMenuControlSteps"},
     {3, managerMenuClearReversal, "managerMenuClearReversal"},
@@ -37,10 +32,6 @@ int managerMenu() {
   for (;;) {
     int choice = showMenu(MANAGER_MENU_COUNT, managerMenuItems, MANAGER_MENU_TITLE);
     if (choice < 0) return choice;
-    for (const Entry& e : kEntries) {
-      if (e.value != choice) continue;
-      int result = e.run();
-      TRACE("manager entry %d %s[%d]", choice, e.name, result);
-    }
+    runMenuEntry("manager", kEntries, choice);
   }
 }

@@ -38,3 +38,17 @@ void menuNotice(int message, int waitMs) {
   clearRows();
   showMessageRow(message, 2, SDK_DISP_CENTER, waitMs);
 }
+
+const MenuEntry* findMenuEntry(const MenuEntry* entries, size_t count, int choice) {
+  for (size_t i = 0; i < count; ++i)
+    if (entries[i].value == choice) return &entries[i];
+  return nullptr;
+}
+
+int runMenuEntry(const char* menu, const MenuEntry* entries, size_t count, int choice) {
+  const MenuEntry* e = findMenuEntry(entries, count, choice);
+  if (!e) return 0;
+  const int result = e->run();
+  TRACE("%s entry %d %s[%d]", menu, choice, e->name, result);
+  return result;
+}

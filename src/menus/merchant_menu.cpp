@@ -21,13 +21,7 @@ namespace {
 
 constexpr int kNoticeMs = 1500;
 
-struct Entry {
-  int value;
-  int (*run)();
-  const char* name;
-};
-
-const Entry kEntries[] = {
+const MenuEntry kEntries[] = {
     {1, merchantSendSettlementReverse, "merchantSendSettlementReverse"},
     {2, merchantChangeLanguage, "merchantChangeLanguage"},
     {3, merchantReports, "merchantReports"},
@@ -88,10 +82,6 @@ int merchantMenu() {
   for (;;) {
     const int choice = showMenu(MERCHANT_MENU_COUNT, merchantMenuItems, MERCHANT_MENU_TITLE);
     if (choice < 0) return choice;
-    for (const Entry& e : kEntries) {
-      if (e.value != choice) continue;
-      const int result = e.run();
-      TRACE("merchant entry %d %s[%d]", choice, e.name, result);
-    }
+    runMenuEntry("merchant", kEntries, choice);
   }
 }

@@ -156,12 +156,7 @@ int merchantReportMenuWebTransaction() {
 }
 
 int merchantReports() {
-  struct Entry {
-    int value;
-    int (*run)();
-    const char* name;
-  };
-  static const Entry kEntries[] = {
+  static const MenuEntry kEntries[] = {
       {1, merchantReportMenuLastTransaction, "merchantReportMenuLastTransaction"},
       {2, merchantReportMenuAnyTransaction, "merchantReportMenuAnyTransaction"},
       {3, merchantReportMenuDateTimeBased, "merchantReportMenuDateTimeBased"},
@@ -171,10 +166,6 @@ int merchantReports() {
   for (;;) {
     const int choice = showMenu(REPORTS_MENU_COUNT, reportsMenuItems, REPORTS_MENU_TITLE);
     if (choice < 0) return choice;
-    for (const Entry& e : kEntries) {
-      if (e.value != choice) continue;
-      const int result = e.run();
-      TRACE("reports entry %d %s[%d]", choice, e.name, result);
-    }
+    runMenuEntry("reports", kEntries, choice);
   }
 }

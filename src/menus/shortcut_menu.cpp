@@ -5,6 +5,7 @@
 #include <sdk.h>
 
 #include "comm/comm.h"
+#include "menus/menu_entries.h"
 #include "menus/supervisor_menu.h"
 #include "tms/tms.h"
 #include "transaction/driver.h"
@@ -32,12 +33,7 @@ int shortcutMerchantSIMcardRecharge() { return simCardNotice(UI_MSG_SIM_CARD_REC
 int shortcutChangeConnectionType() { return changeConnectionType(0); }
 
 int shortcutMenu() {
-  struct Entry {
-    int value;
-    int (*run)();
-    const char* name;
-  };
-  static const Entry kEntries[] = {
+  static const MenuEntry kEntries[] = {
       {1, shortcutSupervisorTMSconnect, "shortcutSupervisorTMSconnect"},
       {2, shortcutMerchantRollRequest, "shortcutMerchantRollRequest"},
       {3, shortcutMerchantSIMcardBalance, "shortcutMerchantSIMcardBalance"},
@@ -46,10 +42,9 @@ int shortcutMenu() {
       {6, shortcutChangeConnectionType, "shortcutChangeConnectionType"},
   };
   int choice = showMenu(SHORTCUT_MENU_COUNT, shortcutMenuItems, SHORTCUT_MENU_TITLE);
-  for (const Entry& e : kEntries) {
-    if (e.value != choice) continue;
-    int result = e.run();
-    TRACE("shortcutMenu[%d]::%s[%d]", choice, e.name, result);
+  if (const MenuEntry* e = findMenuEntry(kEntries, sizeof kEntries / sizeof kEntries[0], choice)) {
+    const int result = e->run();
+    TRACE("shortcutMenu[%d]::%s[%d]", choice, e->name, result);
     return result;
   }
   TRACE("shortcutMenu[%d]", choice);

@@ -21,13 +21,7 @@ constexpr int kNoticeMs = 1500;
 
 int hidden() { return 0; }
 
-struct Entry {
-  int value;
-  int (*run)();
-  const char* name;
-};
-
-const Entry kEntries[] = {
+const MenuEntry kEntries[] = {
     {1, supervisorMenuBankLogon, "supervisorMenuBankLogon"},
     {2, shortcutSupervisorTMSconnect, "supervisorMenuTMSConnect"},
     {3, supervisorMenuCustomerReceipt, "supervisorMenuCustomerReceipt"},
@@ -68,10 +62,6 @@ int supervisorMenu() {
   for (;;) {
     int choice = showMenu(SUPERVISOR_MENU_COUNT, supervisorMenuItems, SUPERVISOR_MENU_TITLE);
     if (choice < 0) return choice;
-    for (const Entry& e : kEntries) {
-      if (e.value != choice) continue;
-      int result = e.run();
-      TRACE("supervisor entry %d %s[%d]", choice, e.name, result);
-    }
+    runMenuEntry("supervisor", kEntries, choice);
   }
 }

@@ -14,13 +14,6 @@
 
 namespace {
 
-
-struct Entry {
-  int value;
-  int (*run)();
-  const char* name;
-};
-
 // The support engineer resets the merchant and supervisor passwords; the lock is the manager's.
 int resetPassword() {
   const PasswordResetItem items[] = {kMerchantPasswordReset, kSupervisorPasswordReset};
@@ -28,7 +21,7 @@ int resetPassword() {
 }
 int kcvTicket() { return printKCVinfoTicket(); }
 
-const Entry kSupportEntries[] = {
+const MenuEntry kSupportEntries[] = {
     {1, supportMenuBankCommunication, "supportMenuBankCommunication"},
     {2, supportMenuTmsCommunication, "supportMenuTmsCommunication"},
     {3, supportMenuConfiguration, "supportMenuConfiguration"},
@@ -39,24 +32,13 @@ const Entry kSupportEntries[] = {
     {8, resetPassword, "supportMenuResetPassword"},
 };
 
-const Entry kConfigurationEntries[] = {
+const MenuEntry kConfigurationEntries[] = {
     {1, supportTELMTotalConfiguration, "supportTELMTotalConfiguration"},
     {2, kcvTicket, "printKcvTicket"},
     {3, supportTELMdefualtConfiguration, "supportTELMdefualtConfiguration"},
     {4, ConfigurationInitial, "ConfigurationInitial"},
 };
 const int kConfigurationMessages[] = {344, 298, 345, 346};
-
-template <size_t N>
-int run(const Entry (&entries)[N], int choice) {
-  for (const Entry& e : entries) {
-    if (e.value != choice) continue;
-    int result = e.run();
-    TRACE("support entry %d %s[%d]", choice, e.name, result);
-    return result;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -68,7 +50,7 @@ int supportMenu() {
     initMenus();
     int choice = showMenu(SUPPORT_MENU_COUNT, supportMenuItems, SUPPORT_MENU_TITLE);
     if (choice < 0) return choice;
-    run(kSupportEntries, choice);
+    runMenuEntry("support", kSupportEntries, choice);
   }
 }
 
@@ -77,5 +59,5 @@ int supportMenuConfiguration() {
   for (int i = 0; i < 4; ++i) setMenuItem(i + 1, kConfigurationMessages[i], 1, &items[i]);
   int choice = showMenu(4, items, UI_MSG_SUPPORT_CONFIGURATION);
   if (choice < 0) return choice;
-  return run(kConfigurationEntries, choice);
+  return runMenuEntry("support", kConfigurationEntries, choice);
 }
