@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -203,7 +204,10 @@ bool FrameServer::Loop::start(const Endpoint& at, std::string& error) {
   ev.data.u64 = kWakeTag;
   ::epoll_ctl(epollFd, EPOLL_CTL_ADD, mailbox->wakeFd, &ev);
   stopping = false;
-  thread = std::thread([this] { run(); });
+  thread = std::thread([this] {
+    pthread_setname_np(pthread_self(), "host-port");
+    run();
+  });
   return true;
 }
 
@@ -241,6 +245,8 @@ void FrameServer::Loop::run() {
         std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count()));
     int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), timeoutMs);
     if (stopping) break;
+    // The requests read in this turn go to the workers together when it ends.
+    WorkerPool::Burst burst;
     for (int k = 0; k < n; ++k) {
       std::uint64_t tag = events[k].data.u64;
       if (tag == kListenTag) {
@@ -372,9 +378,13 @@ void FrameServer::Loop::onEvent(Conn& c, std::uint32_t events) {
 void FrameServer::Loop::readIn(Conn& c) {
   char chunk[4096];
   while (!c.ended && c.in.size() < kReadAhead) {
-    ssize_t n = ::recv(c.fd, chunk, std::min(sizeof chunk, kReadAhead - c.in.size()), 0);
+    size_t room = std::min(sizeof chunk, kReadAhead - c.in.size());
+    ssize_t n = ::recv(c.fd, chunk, room, 0);
     if (n > 0) {
       c.in.append(chunk, static_cast<size_t>(n));
+      // Less than asked for: the socket is empty for now, and epoll says when more (or the end)
+      // comes; asking again only to hear "would block" is a system call per request.
+      if (static_cast<size_t>(n) < room) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -123,16 +123,24 @@ std::vector<std::string> dumpMessage(const IsoMsg& m) {
   return out;
 }
 
+// Where a message's field values are kept while it is read or built: one buffer on the stack
+// instead of an allocation per field. Unpacked values are at most twice their packed length (BCD
+// digits), plus a terminator each.
+constexpr size_t kFieldArena = 3 * kMaxMessage;
+
 // Packs the answer with its MAC under macKey. False when it does not pack or fit.
 bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string& message,
                 std::vector<std::string>& dump, bool verbose) {
   IsoDefs defs;
   initIsoDefsTELM(&defs);
-  IsoMessage out;
+  alignas(8) unsigned char arena[kFieldArena];
+  IsoMessage out(arena, sizeof arena);
   for (const auto& [index, value] : answer.fields) {
     if (index == 39 && answer.withoutResponseCode) continue;
     if (isoMsgSetField(index, value.data(), static_cast<std::uint32_t>(value.size()), out.get()) != ISO_OK) return false;
   }
+  // Field 64 is the highest of the dialect, so its 8 bytes end the packed message: the answer is
+  // packed once with a placeholder there and the MAC of what precedes it written over it.
   static const std::uint8_t kPlaceholder[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
   isoMsgSetField(64, kPlaceholder, 8, out.get());
   std::uint8_t buffer[kMaxMessage];
@@ -141,10 +149,12 @@ bool packAnswer(const Answer& answer, const std::uint8_t macKey[16], std::string
   std::uint8_t mac[8];
   if (!macOf(macKey, buffer, length - 8, mac)) return false;
   if (answer.wrongMac) mac[0] ^= 0x5A;
-  isoMsgSetField(64, mac, 8, out.get());
-  if (isoMsgPack(&defs, out.get(), buffer, sizeof buffer, &length) != ISO_OK) return false;
+  std::memcpy(buffer + length - 8, mac, 8);
   message.assign(reinterpret_cast<const char*>(buffer), length);
-  if (verbose) dump = dumpMessage(*out);
+  if (verbose) {
+    dump = dumpMessage(*out);
+    dump.back() = "[064] [08] " + crypto::toHex(mac, 8);
+  }
   return true;
 }
 
@@ -519,7 +529,8 @@ std::string frameOf(const std::uint8_t* message, size_t length) {
 void Host::handle(const std::uint8_t* bytes, size_t length, const std::string& peer,
                   std::function<void(Outcome)> done) {
   auto started = std::chrono::steady_clock::now();
-  IsoMessage in;
+  alignas(8) unsigned char arena[kFieldArena];
+  IsoMessage in(arena, sizeof arena);
   auto x = std::make_shared<Exchange>(config_, ledger_, keys_);
   Request& r = x->request;
   std::string why;

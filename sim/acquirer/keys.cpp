@@ -84,11 +84,17 @@ bool macOf(const std::uint8_t key[16], const std::uint8_t* data, size_t length, 
   // CBC under the left half over the data padded with zeros to whole blocks (at least one), then
   // the last block decrypted under the right half and encrypted under the left.
   DES_cblock chain = {0};
-  size_t blocks = length == 0 ? 1 : (length + 7) / 8;
-  for (size_t b = 0; b < blocks; ++b) {
-    size_t at = b * 8, n = std::min<size_t>(8, length - std::min(length, at));
-    for (size_t i = 0; i < n; ++i) chain[i] ^= data[at + i];
+  if (length == 0) {
     DES_ecb_encrypt(&chain, &chain, &k.left, DES_ENCRYPT);
+  } else {
+    // One call per chunk rather than one per block; the call pads a last short block with zeros and
+    // leaves the last block of the chain in chain.
+    unsigned char out[512];
+    for (size_t at = 0; at < length; at += sizeof out) {
+      size_t n = std::min(sizeof out, length - at);
+      DES_ncbc_encrypt(data + at, out, static_cast<long>(n), &k.left, &chain, DES_ENCRYPT);
+    }
+    crypto::wipe(out, sizeof out);
   }
   DES_ecb_encrypt(&chain, &chain, &k.right, DES_DECRYPT);
   DES_ecb_encrypt(&chain, &chain, &k.left, DES_ENCRYPT);

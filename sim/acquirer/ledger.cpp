@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "ped/crypto.h"
 #include "response_codes.h"
 #include "second_text.h"
+#include "worker_pool.h"
 
 namespace acquirer {
 
@@ -209,8 +211,14 @@ bool Ledger::open(const std::string& path, std::string& error) {
       },
       this);
   stopping_ = false;
-  writer_ = std::thread([this] { writerLoop(); });
-  checkpointer_ = std::thread([this] { checkpointLoop(); });
+  writer_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "ledger-writer");
+    writerLoop();
+  });
+  checkpointer_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "ledger-checkpt");
+    checkpointLoop();
+  });
   return true;
 }
 
@@ -285,7 +293,9 @@ void Ledger::writerLoop() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       }
     }
-    // Only now, with the batch durable (or undone), do its callers hear of it.
+    // Only now, with the batch durable (or undone), do its callers hear of it; what they hand on to
+    // other threads goes over together.
+    WorkerPool::Burst burst;
     for (size_t i = 0; i < batch.size(); ++i) {
       batch[i]->after(committed && ok[i]);
       delete batch[i];
