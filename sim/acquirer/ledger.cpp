@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -267,9 +268,6 @@ void Ledger::writerLoop() {
         queue_.pop_front();
       }
     }
-    // Each job runs in its own savepoint, so a job that fails half-way leaves nothing behind. If a
-    // savepoint itself cannot be set, undone or released, what the batch holds is no longer known
-    // and the whole batch is rolled back: every caller then answers that the ledger failed.
     if (logFrames_ >= kRestartFrames) {
       int frames = 0, copied = 0;
       // Busy while the checkpointer is at it: tried again after the next batch.
@@ -278,21 +276,7 @@ void Ledger::writerLoop() {
         logFrames_ = 0;
     }
     std::vector<bool> ok(batch.size(), false);
-    bool committed = step("BEGIN IMMEDIATE");
-    if (committed) {
-      for (size_t i = 0; committed && i < batch.size(); ++i) {
-        committed = step("SAVEPOINT job");
-        if (!committed) break;
-        ok[i] = batch[i]->work(*this);
-        if (!ok[i]) committed = step("ROLLBACK TO job");
-        committed = committed && step("RELEASE job");
-      }
-      committed = committed && step("COMMIT");
-      if (!committed) {
-        report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      }
-    }
+    bool committed = applyBatch(batch, ok);
     // Only now, with the batch durable (or undone), do its callers hear of it; what they hand on to
     // other threads goes over together.
     WorkerPool::Burst burst;
@@ -301,6 +285,43 @@ void Ledger::writerLoop() {
       delete batch[i];
     }
   }
+}
+
+bool Ledger::applyBatch(const std::vector<Job*>& batch, std::vector<bool>& ok) {
+  // First every job straight in one transaction: a savepoint per job would copy each page a job
+  // changes, already changed by the jobs before it, into SQLite's statement journal, several pages
+  // per request. Jobs almost never fail; when one does, what it left half-done is unknown, so the
+  // transaction is rolled back and the batch run again with each job in its own savepoint, where a
+  // failing job takes only itself back. (Jobs only read the database and their own request, so a
+  // second run decides as the first did.) If a savepoint itself cannot be set, undone or released,
+  // the whole batch is rolled back: every caller then answers that the ledger failed.
+  if (!step("BEGIN IMMEDIATE")) return false;
+  bool allDone = true;
+  for (size_t i = 0; allDone && i < batch.size(); ++i) allDone = ok[i] = batch[i]->work(*this);
+  if (allDone) {
+    if (step("COMMIT")) return true;
+    report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::fill(ok.begin(), ok.end(), false);
+    return false;
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  std::fill(ok.begin(), ok.end(), false);
+  if (batch.size() > 1) report("a change failed; its batch of " + std::to_string(batch.size()) + " runs again, each change on its own");
+  bool committed = step("BEGIN IMMEDIATE");
+  for (size_t i = 0; committed && i < batch.size(); ++i) {
+    committed = step("SAVEPOINT job");
+    if (!committed) break;
+    ok[i] = batch[i]->work(*this);
+    if (!ok[i]) committed = step("ROLLBACK TO job");
+    committed = committed && step("RELEASE job");
+  }
+  committed = committed && step("COMMIT");
+  if (!committed) {
+    report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return committed;
 }
 
 void Ledger::runAsync(std::function<bool(Ledger&)> work, std::function<void(bool)> after) {

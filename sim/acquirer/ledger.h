@@ -101,6 +101,9 @@ class Ledger {
   // The same, waiting for the commit.
   bool run(std::function<bool(Ledger&)> work);
   void writerLoop();
+  // Applies a batch in one transaction and commits it; ok[i] says whether job i took effect. False
+  // when nothing of it was committed.
+  bool applyBatch(const std::vector<Job*>& batch, std::vector<bool>& ok);
   void checkpointLoop();
   void report(const std::string& what);
   // A cached statement; nullptr (reported) when it cannot be prepared.
