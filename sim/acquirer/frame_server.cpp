@@ -298,7 +298,7 @@ void FrameServer::Loop::acceptSome() {
       if (error == EMFILE || error == ENFILE) {
         // The connection waits in the backlog while another one is closed to free a descriptor.
         if (episodes.begins(error))
-          log.line(std::string("accept: ") + std::strerror(error) + " with " + std::to_string(conns.size()) +
+          log.line(std::string("host port: accept: ") + std::strerror(error) + " with " + std::to_string(conns.size()) +
                    " connections open; closing idle ones to make room (logged once per episode)");
         if (reclaimOne()) continue;
         pauseAccepting();

@@ -128,7 +128,9 @@ TEST(AcquirerConnections, IdleFloodDoesNotLockOutALogon) {
   // build, whose run of this test comes first in CI.
 #if !defined(__SANITIZE_ADDRESS__)
       {"a cap above the open-file limit", {"", {"--max-connections", "1000"}, 200, -1}, 400,
-       "accept: Too many open files"},
+       // The host port's own line: a stray connection to the management or admin port (a test
+       // beside this one probing for a free port) makes those log theirs.
+       "host port: accept: Too many open files"},
 #endif
   };
   for (const auto& c : cases) {
