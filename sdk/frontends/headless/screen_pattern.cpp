@@ -59,8 +59,16 @@ bool rewrite(const std::string& p, std::string* out, std::string* error) {
     return false;
   }
   long product = 1, count = 0;
+  // What the token before this one was: a repeat operator, or the end of a group.
+  bool afterRepeat = false, afterGroup = false;
+  auto stacked = [&]() {
+    *error = "stacked repeat operators (such as a?? or a+*) are not supported";
+    return false;
+  };
   for (size_t i = 0; i < p.size();) {
     char c = p[i];
+    bool repeatBefore = afterRepeat, groupBefore = afterGroup;
+    afterRepeat = afterGroup = false;
     if (c == '\\') {
       if (i + 1 >= p.size()) {
         *error = "pattern ends with a backslash";
@@ -82,6 +90,8 @@ bool rewrite(const std::string& p, std::string* out, std::string* error) {
       *out += p.substr(i, close - i + 1);
       i = close + 1;
     } else if (size_t end = 0; c == '{' && readInterval(p, i, &end, &count)) {
+      if (repeatBefore) return stacked();
+      afterRepeat = true;
       product *= count < 1 ? 1 : count;
       if (product > ScreenPattern::kMaxRepeatProduct) {
         *error = "repeat counts multiply beyond " + std::to_string(ScreenPattern::kMaxRepeatProduct);
@@ -90,8 +100,16 @@ bool rewrite(const std::string& p, std::string* out, std::string* error) {
       *out += p.substr(i, end - i + 1);
       i = end + 1;
     } else {
-      // The compiler writes x+ as xx*: stacked or nested, each + doubles what it repeats.
-      if (c == '+') product *= kPlusCopies;
+      // The compiler writes x+ as xx*: stacked or nested, each + doubles what it repeats. A ? or *
+      // on a group nests the group's paths one level deeper, and the compiler's closure over
+      // those nested paths grows steeply once the whole is copied: it counts as a copy too. On a
+      // single character it costs nothing. Stacked operators (a??, a+*) are undefined in POSIX
+      // patterns, and a stack of ? under a few + took the compiler tens of seconds.
+      bool repeat = c == '+' || c == '*' || c == '?';
+      if (repeat && repeatBefore) return stacked();
+      afterRepeat = repeat;
+      afterGroup = c == ')';
+      if (c == '+' || (repeat && groupBefore)) product *= kPlusCopies;
       if (product > ScreenPattern::kMaxRepeatProduct) {
         *error = "repeat counts multiply beyond " + std::to_string(ScreenPattern::kMaxRepeatProduct);
         return false;

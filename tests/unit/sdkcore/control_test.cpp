@@ -120,8 +120,14 @@ TEST(ControlWait, AnswersByTheDeadlineWhateverThePattern) {
       {"(.*){10}(.*){10}X", "no match"},
       {"(a)\\1", "back-references"},
       {"((a{10}){10}){10}", "repeat counts multiply"},
-      {"a++++++++++++++++++++", "repeat counts multiply"},
+      {"a++++++++++++++++++++", "stacked repeat operators"},
       {"((((((((a+)+)+)+)+)+)+)+)+", "repeat counts multiply"},
+      // Found by fuzzing: it took the compiler more than ten seconds.
+      {"#??????????????????????????????????????????????????????????????????????????+++", "stacked repeat operators"},
+      // A ? on a group counts as a copy; on a character it does not.
+      {"((((((((((a)?)?)?)?)?)?)?)?)?b)+", "repeat counts multiply"},
+      {"A?m?o?u?n?t?", "\"ok\":true"},
+      {"(Am)?ount", "\"ok\":true"},
       {"Serial \\d+", "\"ok\":true"},
       {"a{1000000}", "bad pattern"},
       {"([", "bad pattern"},
@@ -135,6 +141,12 @@ TEST(ControlWait, AnswersByTheDeadlineWhateverThePattern) {
     std::string answer = control::execute(std::string("wait ") + c.pattern + " 200");
     EXPECT_TRUE(contains(answer, c.answer)) << c.pattern << " -> " << answer;
   }
+  // The fuzzer's finding through groups instead of a stack: 60 nested optional groups under three
+  // + took the compiler 6 s.
+  std::string nested = "(((" + std::string(60, '(') + "a";
+  for (int i = 0; i < 60; ++i) nested += ")?";
+  nested += ")+)+)+";
+  EXPECT_TRUE(contains(control::execute("wait " + nested + " 200"), "repeat counts multiply"));
   std::string tooLong = "wait " + std::string(201, 'a') + " 10";
   EXPECT_TRUE(contains(control::execute(tooLong), "longer than 200")) << "an over-long pattern is refused";
 }
