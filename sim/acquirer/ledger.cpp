@@ -295,33 +295,29 @@ bool Ledger::applyBatch(const std::vector<Job*>& batch, std::vector<bool>& ok) {
   // failing job takes only itself back. (Jobs only read the database and their own request, so a
   // second run decides as the first did.) If a savepoint itself cannot be set, undone or released,
   // the whole batch is rolled back: every caller then answers that the ledger failed.
-  if (!step("BEGIN IMMEDIATE")) return false;
-  bool allDone = true;
-  for (size_t i = 0; allDone && i < batch.size(); ++i) allDone = ok[i] = batch[i]->work(*this);
-  if (allDone) {
-    if (step("COMMIT")) return true;
+  auto rolledBack = [&] {
     report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     std::fill(ok.begin(), ok.end(), false);
     return false;
-  }
+  };
+  if (!step("BEGIN IMMEDIATE")) return false;
+  bool allDone = true;
+  for (size_t i = 0; allDone && i < batch.size(); ++i) allDone = ok[i] = batch[i]->work(*this);
+  if (allDone) return step("COMMIT") || rolledBack();
+
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   std::fill(ok.begin(), ok.end(), false);
-  if (batch.size() > 1) report("a change failed; its batch of " + std::to_string(batch.size()) + " runs again, each change on its own");
-  bool committed = step("BEGIN IMMEDIATE");
-  for (size_t i = 0; committed && i < batch.size(); ++i) {
-    committed = step("SAVEPOINT job");
-    if (!committed) break;
+  if (batch.size() > 1)
+    report("a change failed; its batch of " + std::to_string(batch.size()) + " runs again, each change on its own");
+  if (!step("BEGIN IMMEDIATE")) return rolledBack();
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (!step("SAVEPOINT job")) return rolledBack();
     ok[i] = batch[i]->work(*this);
-    if (!ok[i]) committed = step("ROLLBACK TO job");
-    committed = committed && step("RELEASE job");
+    if (!ok[i] && !step("ROLLBACK TO job")) return rolledBack();
+    if (!step("RELEASE job")) return rolledBack();
   }
-  committed = committed && step("COMMIT");
-  if (!committed) {
-    report("a batch of " + std::to_string(batch.size()) + " changes was rolled back");
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  return committed;
+  return step("COMMIT") || rolledBack();
 }
 
 void Ledger::runAsync(std::function<bool(Ledger&)> work, std::function<void(bool)> after) {

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -39,11 +38,8 @@ struct Sim {
     std::string sample = std::string(source ? source : ".") + "/sim/acquirer/sample.ini";
     // On a memory file system where there is one: every input commits, and a sync to a disk would
     // be most of each run.
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz-acquirer-XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back('\0');
-    if (!mkdtemp(dir.data()) || !acquirer::loadConfig(sample, config, error)) __builtin_trap();
-    folder = dir.data();
+    folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz-acquirer-XXXXXX";
+    if (!mkdtemp(folder.data()) || !acquirer::loadConfig(sample, config, error)) __builtin_trap();
     config.ledgerPath = folder + "/ledger.db";
     std::map<std::string, acquirer::TerminalKeys> stored;
     if (!ledger.open(config.ledgerPath, error) || !ledger.seedCards(config.cards, error) ||
