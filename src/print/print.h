@@ -22,7 +22,7 @@ int isPrinterOk();
 // not ready after one retry, or 0 without printing for a processing code that has no receipt.
 int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy);
 // The reprint of a stored row: as above with the layout's own kind, copy 3, and the approved
-// lines only for a row that is finished and approved (status 100, code 00).
+// lines only for a row whose approval stands (code 00 at 30, 31, 100 or 103).
 int printStoredTransactionTicket(const TransactionRecord* transaction);
 // The reversal notice of a transaction left without a usable answer, of the receipt kind its
 // processing code gives (reverseTicketKind). 0, or -1 when the printer is not ready.

@@ -12,6 +12,7 @@
 #include "print/print.h"
 #include "print/print_text.h"
 #include "print/receipt_lines.h"
+#include "record/money_standing.h"
 #include "record/response_code.h"
 #include "record/transaction_record.h"
 #include "trace/trace.h"
@@ -78,7 +79,9 @@ void printApprovedLines(const TransactionRecord& t, Layout layout, int copy) {
   }
 }
 
-int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int copy, bool finishedOnly) {
+// approved: the approval's lines are printed; otherwise the response code's line, or the failure
+// line when the row holds no code that is a number.
+int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int copy, bool approved) {
   if (isPrinterOk() != 0) return -1;
   const Layout layout = row.layout;
   const bool withCompany = layout == Layout::BillPayment || layout == Layout::Voucher || layout == Layout::Topup;
@@ -87,11 +90,7 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
   if (layout == Layout::Purchase && !whole(t.PurchaseId).empty())
     printJustified(ui(UI_MSG_PAYMENT_ID), localized(whole(t.PurchaseId)), bodyFont);
   receipt::printReferenceLine(t);
-  // Approved only with a code present and 0, as on the result screen; a code missing or not a
-  // number is a failure, never an approval. A reprint also asks the row to be finished: an
-  // approval that was never settled is not printed as one.
   const std::string code = whole(t.ResponseCode);
-  const bool approved = isApprovalCode(t.ResponseCode) && (!finishedOnly || t.Status == TS_REQUEST_SUCCEED_FINALIZED);
   if (approved) printApprovedLines(t, layout, copy);
   else if (!code.empty() && !isApprovalCode(t.ResponseCode) && code.find_first_not_of("0123456789") == std::string::npos)
     printResponseCodeLine(std::atoi(code.c_str()), 1);
@@ -104,7 +103,7 @@ int printLayout(const TransactionRecord& t, const LayoutRow& row, int kind, int 
 }
 
 // One copy, with one retry after the printer check when printing failed.
-int printWithRetry(const TransactionRecord* transaction, int kind, int copy, bool finishedOnly) {
+int printWithRetry(const TransactionRecord* transaction, int kind, int copy, bool approved) {
   if (!transaction) return -1;
   const LayoutRow* row = layoutFor(*transaction);
   if (!row) {
@@ -112,21 +111,26 @@ int printWithRetry(const TransactionRecord* transaction, int kind, int copy, boo
     return 0;
   }
   TRACE("receipt kind %d copy %d", kind, copy);
-  int result = printLayout(*transaction, *row, kind, copy, finishedOnly);
+  int result = printLayout(*transaction, *row, kind, copy, approved);
   if (result >= 0) return result;
   TRACE("receipt not printed (%d): checking the printer for one retry", result);
   if (isPrinterOk() != 0) return -1;
-  return printLayout(*transaction, *row, kind, copy, finishedOnly);
+  return printLayout(*transaction, *row, kind, copy, approved);
 }
 
 }  // namespace
 
+// The receipt of the transaction in work is approved only with a code present and 0, as on the
+// result screen; a code missing or not a number is a failure, never an approval.
 int printTransactionTicket(const TransactionRecord* transaction, int kind, int copy) {
-  return printWithRetry(transaction, kind, copy, false);
+  return printWithRetry(transaction, kind, copy, transaction && isApprovalCode(transaction->ResponseCode));
 }
 
+// A stored row is approved only while its approval stands: an approval later reversed, or one
+// whose answer was never judged, is not printed as one.
 int printStoredTransactionTicket(const TransactionRecord* transaction) {
-  return printWithRetry(transaction, -1, PRINT_COPY_REPRINT, true);
+  return printWithRetry(transaction, -1, PRINT_COPY_REPRINT,
+                        transaction && moneyStandingOf(*transaction) == MoneyStanding::Approved);
 }
 
 void printVoucherDesc(const char* serial, const char* pin, int copy, int companyId, const char* companyName) {

@@ -13,6 +13,7 @@
 #include "print/print_text.h"
 #include "print/receipt_lines.h"
 #include "print/report_families.h"
+#include "record/money_standing.h"
 #include "record/transaction_record.h"
 #include "trace/trace.h"
 
@@ -131,10 +132,9 @@ int printReportOfKind(int reportMessage, int titleMessage, const char* from, con
 int reprintTransaction(const TransactionRecord* transaction) {
   if (!transaction) return -1;
   const TransactionRecord& t = *transaction;
-  const bool reversed = t.Status == TS_REQUEST_HAVE_NO_RESPONSE || t.Status == TS_REQUEST_REVERSE_PRINT_72H ||
-                        t.Status == TS_REQUEST_REVERSE_FINALIZED;
-  const bool answered = !printtext::blank(whole(t.ResponseCode));
-  TRACE("reprint: status[%d] code[%s]", t.Status, whole(t.ResponseCode).c_str());
-  if (reversed || !answered) return printReverseTicket(transaction);
+  const MoneyStanding standing = moneyStandingOf(t);
+  TRACE("reprint: status[%d] code[%s] standing[%d]", t.Status, whole(t.ResponseCode).c_str(),
+        static_cast<int>(standing));
+  if (standing == MoneyStanding::Reversal) return printReverseTicket(transaction);
   return printStoredTransactionTicket(transaction);
 }

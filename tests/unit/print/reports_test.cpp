@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "print/reports.h"
+#include "core/ui_message_ids.h"
 #include "print_fixture.h"
 #include "storage/database.h"
 
@@ -172,38 +173,47 @@ TEST_F(ReportsTest, DetailListsEntriesWithoutTotals) {
   EXPECT_EQ(lines[lines.size() - 2], "[image printLogoEn.bmp]");
 }
 
-TEST_F(ReportsTest, ReprintPrintsWhatTheRowSays) {
-  useLanguage(LANGUAGE_ENGLISH);
-  const std::string notice = "***" + message(3) + " - " + message(127) + "***";
-  const std::string amount = "1,500,000 " + message(5);
-  const struct {
-    int status;
-    const char* code;
-    const char* expectedLine;   // a line the reprint must hold
-    bool approved;
-  } cases[] = {
-      {100, "00", nullptr, true},
-      {31, "00", "Transaction failed", false},    // advice still owed: not printed as approved
-      {40, "00", "***", false},                   // reversed after the approval could not be stored
-      {110, "", "***", false},
-      {4, "", "***", false},
-      {101, "51", "51", false},
+// Every status a row can hold, with an approving, a declining and an empty code, in both
+// languages: the approval is printed exactly while it stands (a row at 31 is a sale whose advice
+// is still owed), the reversal notice for a row reversed or owing a reversal, the failure line
+// (with the code's own line when there is one) for the rest.
+TEST_F(ReportsTest, ReprintPrintsWhatHappenedToTheMoney) {
+  enum Printed { Approval, ReversalNotice, Failure };
+  const int kStatuses[] = {0, 1, 11, 12, 3, 4, 30, 31, 35, 36, 40, 100, 101, 103, 110};
+  const char* const kCodes[] = {"00", "51", ""};
+  const auto expected = [](int status, const std::string& code) {
+    const bool approvalStands = status == 30 || status == 31 || status == 100 || status == 103;
+    if (code == "00" && approvalStands) return Approval;
+    const bool reversal = status == 11 || status == 12 || status == 4 || status == 40 || status == 110 ||
+                          (status == 3 && code.empty());
+    return reversal ? ReversalNotice : Failure;
   };
-  for (const auto& c : cases) {
-    ASSERT_EQ(loadDb(1), SDK_DB_OK);
-    seed({{"000000", c.status, c.code, "000001500000", "000777", false}});
-    ASSERT_EQ(findTransactionByStan("777", 3), SDK_DB_OK);
-    const TransactionRecord found = currentTransaction;
-    const int before = newestTicket();
-    EXPECT_EQ(reprintTransaction(&found) >= 0, true);
-    ASSERT_GT(newestTicket(), before);
-    const std::vector<std::string> lines = transcript(newestTicket());
-    SCOPED_TRACE(std::to_string(c.status) + "/" + c.code);
-    EXPECT_EQ(hasLineWith(lines, amount), c.approved);
-    if (c.expectedLine) {
-      EXPECT_TRUE(hasLineWith(lines, c.expectedLine));
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_PERSIAN}) {
+    useLanguage(language);
+    const bool english = language == LANGUAGE_ENGLISH;
+    const std::string amount = (english ? std::string("1,500,000") : fa("1,500,000")) + " " + message(5);
+    for (int status : kStatuses) {
+      for (const char* code : kCodes) {
+        SCOPED_TRACE((english ? "en " : "fa ") + std::to_string(status) + "/" + code);
+        ASSERT_EQ(loadDb(1), SDK_DB_OK);
+        seed({{"000000", status, code, "000001500000", "000777", false}});
+        ASSERT_EQ(findTransactionByStan("777", 3), SDK_DB_OK);
+        const TransactionRecord found = currentTransaction;
+        const int before = newestTicket();
+        EXPECT_GE(reprintTransaction(&found), 0);
+        ASSERT_GT(newestTicket(), before);
+        const std::vector<std::string> lines = transcript(newestTicket());
+        const Printed printed = expected(status, code);
+        EXPECT_EQ(hasLineWith(lines, amount), printed == Approval);
+        EXPECT_EQ(hasLineWith(lines, message(141)), printed == ReversalNotice);
+        const bool failureLine = hasLineWith(lines, message(UI_MSG_TRANSACTION_UNSUCCESSFUL)) ||
+                                 hasLineWith(lines, english ? "51" : fa("51"));
+        EXPECT_EQ(failureLine, printed != Approval);
+        if (printed == Failure && std::string(code) == "51") {
+          EXPECT_TRUE(hasLineWith(lines, english ? "51" : fa("51"))) << "the decline's own code";
+        }
+      }
     }
-    EXPECT_EQ(lines.front() == notice, std::string(c.expectedLine ? c.expectedLine : "") == "***") << lines.front();
   }
 }
 
