@@ -1,5 +1,6 @@
 // The manager's record clean-ups: closing the last transaction's owed reversal without sending it,
-// and deleting every transaction. Both ask for Enter first and touch nothing otherwise.
+// and deleting every transaction once the host is owed nothing. Both ask for Enter first and touch
+// nothing otherwise.
 #include <sdk.h>
 
 #include <cstdlib>
@@ -11,17 +12,17 @@
 #include "core/ui_message_ids.h"
 #include "menus/manager_menu.h"
 #include "menus/menu_entries.h"
+#include "record/money_standing.h"
 #include "storage/database.h"
 #include "trace/trace.h"
+#include "transaction/recovery.h"
 #include "ui/screen.h"
 
 namespace {
 
 constexpr int kConfirmMs = 30000;
 constexpr int kNoticeMs = 1500;
-// Statuses between the start and the final ones: the row may still owe the host a message.
-constexpr int kFirstOpenStatus = TS_BUILD_REQUEST;
-constexpr int kLastOpenStatus = 99;
+constexpr int kRefusedMs = 3000;
 
 void confirmScreen(int title, int message) {
   sdkDispClearScreen();
@@ -40,10 +41,12 @@ void showRecordRow(int labelMessage, const char* value, int row) {
 
 }  // namespace
 
+// Only a row that owes a reversal is closed here: an approved row (30, 31) owes an advice, and
+// marking it reversed would leave the customer charged with a receipt saying otherwise.
 int managerMenuClearReversal() {
   const bool found = getLastTransaction() == SDK_DB_OK;
   const int status = found ? currentTransaction.Status : TS_START;
-  if (!found || status < kFirstOpenStatus || status > kLastOpenStatus) {
+  if (!found || !owesReversal(currentTransaction)) {
     TRACE("managerMenuClearReversal: nothing owed (found[%d] status[%d])", found, status);
     sdkDispClearScreen();
     showTitle(UI_MSG_CLEAR_REVERSAL, 0);
@@ -79,6 +82,14 @@ int managerMenuClearRecords() {
   confirmScreen(UI_MSG_CLEAR_RECORDS, UI_MSG_CONFIRM_DELETE_ALL);
   if (waitForConfirm(kConfirmMs) != 0) {
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+    return -1;
+  }
+  // A row that still owes the host an advice or a reversal is settled first: deleted unsent, the
+  // host would keep a charge no row on the terminal explains.
+  menuNotice(UI_MSG_PLEASE_WAIT_LINK, 0);
+  if (!settleBeforeDeletingRows("managerMenuClearRecords")) {
+    TRACE("managerMenuClearRecords: a transaction is still owed; nothing deleted");
+    menuNotice(UI_MSG_PREVIOUS_NOT_SETTLED, kRefusedMs);
     return -1;
   }
   // With no row left nothing is owed, so the status bar's mark goes, and first: a power cut before

@@ -17,6 +17,11 @@ int checkLastTransactionStatusLight();
 // 0 when a customer transaction may start; otherwise one of the POS_ refusals of
 // record/result_codes.h.
 int isPOSstateOK(int level);
+// Before every row is deleted (the factory reset, the manager's clear records): a row that still
+// owes the host an advice or a reversal is settled first, with sending. True when no row owes
+// anything any more; false while one does or the rows cannot be read (the money would be lost with
+// the row, so the caller deletes nothing). who names the caller in the trace.
+bool settleBeforeDeletingRows(const char* who);
 // The merchant's "settle the last transaction" command.
 int merchantSendSettlementReverse();
 

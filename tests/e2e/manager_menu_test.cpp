@@ -421,9 +421,11 @@ TEST_F(ManagerMenu, TerminalIdentityIsSavedWhole) {
   }
 }
 
-// Clear reversal closes an owed last row and the mark, and only then; clear records deletes every
-// row, and a power cut right after the delete leaves a database that opens and a setting.ini that
-// reads, without a mark that no row explains.
+// Clear reversal closes an owed last row and the mark, and only then. Clear records never drops
+// what the host is owed: with the host out of reach it refuses and deletes nothing, with the host
+// back it sends the reversal first (the acquirer's ledger holds nothing afterwards); and a power
+// cut right after the delete leaves a database that opens and a setting.ini that reads, without a
+// mark that no row explains.
 class ManagerRecords : public ManagerMenu {
  protected:
   void SetUp() override {
@@ -436,9 +438,22 @@ class ManagerRecords : public ManagerMenu {
     ASSERT_EQ(execSql(terminal.root(), owedRowSql("000777")), "");
   }
   std::string statuses() { return query(terminal.root(), "SELECT StanNo, Status FROM Transaction_T ORDER BY ID"); }
+  std::string statusesOnly() { return query(terminal.root(), "SELECT Status FROM Transaction_T ORDER BY ID"); }
+  std::string ledger() { return sim->ledgerLine(); }
+  // Clear records confirmed; the notice it ends with must be the given message.
+  void clearRecords(const char* keysOnConfirm, int message) {
+    openManager();
+    choose(4);
+    std::string confirm = keys.waitFor(paytest::literal(uiMessage(186)));
+    ASSERT_FALSE(confirm.empty()) << screen();
+    EXPECT_TRUE(contains(confirm, "\"title\":\"" + uiMessage(183) + "\"")) << confirm;
+    keysOf(keysOnConfirm);
+    EXPECT_TRUE(shows(whole(message), 30000)) << screen();
+    ASSERT_TRUE(inManagerMenu()) << screen();
+  }
 };
 
-TEST_F(ManagerRecords, ClearReversalThenClearRecordsCutByPower) {
+TEST_F(ManagerRecords, ClearReversalThenClearRecordsAgainstTheHostAndAPowerCut) {
   ASSERT_EQ(statuses(), "000777|40\n");
   struct ReversalCase {
     const char* name;
@@ -471,29 +486,53 @@ TEST_F(ManagerRecords, ClearReversalThenClearRecordsCutByPower) {
     press('C');
   }
 
-  // A second owed row, stored while the terminal is off, and its mark.
-  terminal.stop();
-  ASSERT_EQ(execSql(terminal.root(), owedRowSql("000778")), "");
-  setIniKey(ini(), "MISC", "IncompleteTransaction", "2");
-  terminal.start(timeScale);
+  // A real purchase the host carries out and holds, whose answer never comes back (amount ending
+  // 804: the host closes the line); its reversal is answered 91, so it stays owed.
+  ASSERT_TRUE(backToIdle()) << screen();
+  ASSERT_EQ(walk(paytest::kDemoTrack2, {{"Choose a service", "1"}, {"Enter amount", "120804E"}, {"Enter PIN", "1234E"}}), "");
+  ASSERT_TRUE(backToIdle()) << screen();
+  ASSERT_EQ(statusesOnly(), "110\n40\n");
+  ASSERT_TRUE(contains(ledger(), "open=1")) << sim->ledgerReport();
 
-  const char* clearKeys[] = {"C", ""};   // cancelled, timed out: nothing deleted
-  for (const char* k : clearKeys) {
+  // Cancelled or timed out: nothing deleted.
+  for (const char* k : {"C", ""}) {
     SCOPED_TRACE(std::string("clear records [") + k + "]");
-    openManager();
-    choose(4);
-    std::string confirm = keys.waitFor(paytest::literal(uiMessage(186)));
-    ASSERT_FALSE(confirm.empty()) << screen();
-    EXPECT_TRUE(contains(confirm, "\"title\":\"" + uiMessage(183) + "\"")) << confirm;
-    keysOf(k);
-    EXPECT_TRUE(shows(whole(60))) << screen();
-    ASSERT_TRUE(inManagerMenu()) << screen();
-    EXPECT_EQ(statuses(), "000777|110\n000778|40\n");
+    clearRecords(k, 60);
+    EXPECT_EQ(statusesOnly(), "110\n40\n");
     EXPECT_EQ(setting("MISC", "IncompleteTransaction"), "2");
     press('C');
   }
 
-  // Confirmed, with the power cut right after the delete's commit.
+  // The host out of reach: refused with "not settled", nothing deleted, the hold still there.
+  ASSERT_TRUE(contains(terminal.command("device connect-refused 1"), "\"ok\":true"));
+  clearRecords("E", 91);
+  EXPECT_EQ(statusesOnly(), "110\n40\n");
+  EXPECT_EQ(setting("MISC", "IncompleteTransaction"), "2");
+  EXPECT_TRUE(contains(ledger(), "open=1")) << sim->ledgerReport();
+
+  // The host back while the manager menu is in front (so the idle loop's own recovery has no turn):
+  // clear records sends the reversal, then deletes; the host holds nothing any more.
+  ASSERT_TRUE(contains(terminal.command("device connect-refused 0"), "\"ok\":true"));
+  EXPECT_EQ(sim->admin("remove keep-owed"), "ok\n");
+  keysOf("4");
+  ASSERT_FALSE(keys.waitFor(paytest::literal(uiMessage(186))).empty()) << screen();
+  keysOf("E");
+  EXPECT_TRUE(shows(whole(61), 30000)) << screen();
+  ASSERT_TRUE(inManagerMenu()) << screen();
+  EXPECT_EQ(statuses(), "");
+  EXPECT_EQ(setting("MISC", "IncompleteTransaction"), "0");
+  EXPECT_TRUE(contains(trace(), "managerMenuClearRecords: recovery with sending")) << trace();
+  EXPECT_TRUE(contains(ledger(), "consistent open=0")) << sim->ledgerReport();
+  press('C');
+
+  // A finished row, stored while the terminal is off: nothing is owed, so the delete is the
+  // first commit; the power is cut right after it.
+  terminal.stop();
+  ASSERT_EQ(execSql(terminal.root(),
+                    "INSERT INTO Transaction_T (MTI, ProcessCode, PAN, Price, DateTime, StanNo, Status, ResponseCode) "
+                    "VALUES ('0200', '000000', '603799******7893', '000000120000', '20260514100000', '000779', 100, '00')"),
+            "");
+  terminal.start(timeScale);
   openManager();
   choose(4);
   ASSERT_FALSE(keys.waitFor(paytest::literal(uiMessage(186))).empty()) << screen();
@@ -519,6 +558,7 @@ TEST_F(ManagerRecords, ClearReversalThenClearRecordsCutByPower) {
   EXPECT_EQ(walked, "");
   EXPECT_TRUE(backToIdle()) << screen();
   EXPECT_TRUE(contains(statuses(), "|100\n")) << statuses();
+  EXPECT_TRUE(contains(ledger(), "consistent open=0")) << sim->ledgerReport();
 }
 
 }  // namespace
