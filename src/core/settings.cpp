@@ -207,6 +207,19 @@ int replaceIniKeyValue(const char* path, const char* section, const char* key, c
   return saved < 0 ? saved : result;
 }
 
+int setIniKeys(const char* path, const IniKeyValue* keys, size_t count) {
+  SdkIni* ini = sdkIniLoad(path);
+  if (!ini) return SDK_ERR;
+  for (size_t i = 0; i < count; ++i) {
+    if (setKeyValue(ini, keys[i].section, keys[i].key, keys[i].value) > 0) continue;
+    // A key that cannot be set in memory: nothing is saved, so the file keeps every earlier value.
+    sdkIniClose(ini);
+    TRACE("setIniKeys[%s]: [%s] %s not set; nothing saved\r\n", path, keys[i].section, keys[i].key);
+    return SDK_ERR;
+  }
+  return saveAndClose(ini, path);
+}
+
 int getIniKeyValue(const char* path, const char* section, const char* key, char* out, size_t outSize) {
   SdkIni* ini = sdkIniLoad(path);
   if (!ini) return SDK_ERR;

@@ -107,6 +107,18 @@ int readSubsidies();
 int addIniKeyValue(const char* path, const char* section, const char* key, const char* value);
 int updateSettingKeyValue(const char* section, const char* key, const char* value);
 int replaceIniKeyValue(const char* path, const char* section, const char* key, const char* value);
+// Several keys of one INI file set in a single atomic save: every key is written, or none (a
+// negative result, the file unchanged). For a staff save of values that belong together.
+struct IniKeyValue {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+int setIniKeys(const char* path, const IniKeyValue* keys, size_t count);
+template <size_t N>
+int setSettingKeys(const IniKeyValue (&keys)[N]) {
+  return setIniKeys(FILE_SETTING, keys, N);
+}
 // Reads one key into out (of outSize bytes, cut and terminated); out is left as it was when the
 // key is missing. Returns the SDK's read result.
 int getIniKeyValue(const char* path, const char* section, const char* key, char* out, size_t outSize);

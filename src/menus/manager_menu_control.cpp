@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kSummaryMs = 10000;
 constexpr int kFirstScreenRows = 6;
+constexpr int kFailedNoticeMs = 1500;
 
 struct ServiceSwitch {
   int titleMessage;
@@ -61,7 +62,11 @@ int managerMenuMenuControlSteps() {
     }
     int result = updateSettingKeyValue("MenuControl", s.key, state ? "1" : "0");
     TRACE("menu control %s: %d written [%d]", s.key, state, result);
-    if (result < 0) continue;
+    if (result < 0) {
+      // The switch keeps its state on file and in memory; the manager is told before the next.
+      menuNotice(UI_MSG_FAILED, kFailedNoticeMs);
+      continue;
+    }
     setting.*s.value = state;
     ++written;
   }

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
+#include "menus/menu_entries.h"
 #include "menus/merchant_menu.h"
 #include "trace/trace.h"
 #include "ui/dialogs.h"
@@ -20,6 +21,7 @@ constexpr int kCurrentRow = 1;
 constexpr int kPromptRow = 3;
 constexpr int kInputRow = 4;
 constexpr int kDigitsSize = 12;
+constexpr int kNoticeMs = 1500;
 
 struct Timeout {
   int title;
@@ -60,7 +62,11 @@ int editTimeout(const Timeout& t) {
   std::snprintf(text, sizeof text, "%d", minutes);
   const int written = updateSettingKeyValue("MISC", t.key, text);
   TRACE("%s[%d] written[%d]", t.key, minutes, written);
-  if (written < 0) return written;
+  if (written < 0) {
+    // Not on file means not changed: the idle screen keeps the time-out a restart would read.
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return written;
+  }
   *t.value = minutes;
   return 0;
 }

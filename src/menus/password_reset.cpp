@@ -40,13 +40,14 @@ int resetPasswords(int titleMessage, const PasswordResetItem* items, int count) 
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
-  int result = 0;
-  for (const PasswordResetKey& k : item.keys) {
-    if (!k.key) continue;
-    int written = updateSettingKeyValue("MISC", k.key, k.value);
-    TRACE("resetPasswords: %s reset [%d]", k.key, written);
-    if (written < 0) result = -1;
-  }
+  // The item's keys in one save: a lock never lifted without its count, nor the other way round.
+  IniKeyValue keys[sizeof item.keys / sizeof item.keys[0]];
+  size_t keyCount = 0;
+  for (const PasswordResetKey& k : item.keys)
+    if (k.key) keys[keyCount++] = {"MISC", k.key, k.value};
+  const int written = setIniKeys(FILE_SETTING, keys, keyCount);
+  TRACE("resetPasswords: %zu keys reset [%d]", keyCount, written);
+  const int result = written < 0 ? -1 : 0;
   readSettingFile();
   menuNotice(result == 0 ? UI_MSG_SUCCESSFUL : UI_MSG_FAILED, kNoticeMs);
   return result;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kResetRefused = -2;
-constexpr int kResetNotWritten = -3;
+constexpr int kNotWritten = -3;
 constexpr int kInputRow = 4;
 constexpr int kShortMs = 1000;
 constexpr int kNoticeMs = 3000;
@@ -37,15 +37,16 @@ void prompt(int title, int message) {
   showMessageRow(message, 2, SDK_DISP_CENTER, 0);
 }
 
-struct FactoryKey {
-  const char* section;
-  const char* key;
-  const char* value;
-};
-
-void writeSetting(const char* section, const char* key, const char* value) {
-  int result = updateSettingKeyValue(section, key, value);
-  TRACE("[%s] %s written [%d]", section, key, result);
+// The host address and port, written together in one save (never a new address with the old
+// port); memory follows only a save that was done.
+bool writeHostAddress(const char* address, const char* port) {
+  const IniKeyValue keys[] = {{"GPRS", "GprsIp", address}, {"GPRS", "GprsPort", port}};
+  const int written = setSettingKeys(keys);
+  TRACE("[GPRS] GprsIp, GprsPort written [%d]", written);
+  if (written < 0) return false;
+  std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", address);
+  std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", port);
+  return true;
 }
 
 // Configures GPRS with the address and port in setting and brings the link up once: true when it
@@ -57,23 +58,6 @@ bool gprsLinkComesUp() {
   remoteDisconnectX();
   TRACE("GPRS link: gprsSetup[%d] link[%d]", setup, link);
   return link == 1;
-}
-
-// The reset deletes every row: one that still owes the host an advice or a reversal is settled
-// first, and while it cannot be the reset is refused (the money would be lost with the row).
-bool settledBeforeReset() {
-  if (setting.IncompleteTransaction != 0) {
-    int recovery = checkLastTransactionStatus(1);
-    TRACE("factory reset: recovery with sending [%d]", recovery);
-  }
-  if (setting.IncompleteTransaction != 0) return false;
-  const int count = getTransactionCount();
-  if (count < 0) return false;
-  if (count == 0) return true;
-  if (getLastTransaction() != SDK_DB_OK) return false;
-  const bool owed = transactionMayStillSend(currentTransaction.Status);
-  std::memset(&currentTransaction, 0, sizeof currentTransaction);
-  return !owed;
 }
 
 }  // namespace
@@ -121,25 +105,31 @@ int supportTELMTotalConfiguration() {
   }
 
   if (std::strcmp(address, oldAddress) != 0 || std::strcmp(port, oldPort) != 0) {
-    writeSetting("GPRS", "GprsIp", address);
-    writeSetting("GPRS", "GprsPort", port);
-    std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", address);
-    std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", port);
+    if (!writeHostAddress(address, port)) {
+      menuNotice(UI_MSG_FAILED, kNoticeMs);
+      return kNotWritten;
+    }
     if (!gprsLinkComesUp()) {
-      writeSetting("GPRS", "GprsIp", oldAddress);
-      writeSetting("GPRS", "GprsPort", oldPort);
-      std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "%s", oldAddress);
-      std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%s", oldPort);
+      // Back to the address that worked; should that write fail too, memory keeps what the file
+      // holds, the new address.
+      if (!writeHostAddress(oldAddress, oldPort)) TRACE("supportTELMTotalConfiguration: old address not restored");
       gprsSetup();
       menuNotice(UI_MSG_FAILED, kNoticeMs);
     }
   }
 
+  const ConfigRecord before = config;
   setField(config.TerminalNo, terminal);
   setField(config.MerchantNo, merchant);
   int saved = updateConfig();
   TRACE("supportTELMTotalConfiguration: TerminalNo[%s] MerchantNo[%s] saved[%d]", config.TerminalNo,
         config.MerchantNo, saved);
+  if (saved != SDK_DB_OK) {
+    // Not stored means not taken: memory keeps the identity the database still holds.
+    config = before;
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return kNotWritten;
+  }
   menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return saved;
 }
@@ -154,7 +144,7 @@ int supportTELMdefualtConfiguration() {
     return -1;
   }
   menuNotice(UI_MSG_PLEASE_WAIT_LINK, 0);
-  if (!settledBeforeReset()) {
+  if (!settleBeforeDeletingRows("factory reset")) {
     TRACE("supportTELMdefualtConfiguration: a transaction is still owed; nothing reset");
     menuNotice(UI_MSG_PREVIOUS_NOT_SETTLED, kNoticeMs);
     return kResetRefused;
@@ -165,30 +155,52 @@ int supportTELMdefualtConfiguration() {
   getIniKeyValue(FILE_SETTING, "MISC", "DefualtPort", port, sizeof port);
   // GPRS GprsIp and GprsPort are the keys the link is set up from; the in-memory copies follow
   // with the re-read below.
-  const FactoryKey factory[] = {
+  const IniKeyValue factory[] = {
       {"MISC", "MerchantPass", "30716"},    {"MISC", "SupervisorPass", "48263"},
       {"MISC", "SupportUserLock", "0"},     {"MISC", "SupportUserFailedTimes", "0"},
       {"GPRS", "GprsIp", address},          {"GPRS", "GprsPort", port},
   };
-  // A setting that cannot be written stops the reset before any row is deleted.
-  for (const FactoryKey& k : factory) {
+  // What the reset replaces, kept to be written back should a later step fail.
+  char previous[sizeof factory / sizeof factory[0]][SDK_INI_VALUE_MAX] = {};
+  IniKeyValue kept[sizeof factory / sizeof factory[0]];
+  IniKeyValue written[sizeof factory / sizeof factory[0]];
+  size_t count = 0;
+  for (const IniKeyValue& k : factory) {
     if (k.value[0] == '\0') {
       TRACE("supportTELMdefualtConfiguration: no factory value for [%s] %s; kept", k.section, k.key);
       continue;
     }
-    int written = replaceIniKeyValue(FILE_SETTING, k.section, k.key, k.value);
-    TRACE("[%s] %s written [%d]", k.section, k.key, written);
-    if (written < 0) {
-      readSettingFile();
-      menuNotice(UI_MSG_FAILED, kNoticeMs);
-      return kResetNotWritten;
-    }
+    getIniKeyValue(FILE_SETTING, k.section, k.key, previous[count], sizeof previous[count]);
+    kept[count] = {k.section, k.key, previous[count]};
+    written[count++] = k;
+  }
+  // The settings in one save: all of them, or none and nothing else is touched.
+  int saved = setIniKeys(FILE_SETTING, written, count);
+  TRACE("supportTELMdefualtConfiguration: factory settings written [%d]", saved);
+  if (saved < 0) {
+    readSettingFile();
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return kNotWritten;
   }
   int deleted = deleteAllTransactions();
+  TRACE("supportTELMdefualtConfiguration: transactions deleted[%d]", deleted);
+  if (deleted != 1) {
+    // The rows are still there (the delete is one transaction): the settings go back with them.
+    const int restored = setIniKeys(FILE_SETTING, kept, count);
+    TRACE("supportTELMdefualtConfiguration: settings restored [%d]", restored);
+    readSettingFile();
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return kNotWritten;
+  }
   int keys = clearKeys(0);
   readSettingFile();
   if (setting.HostConnectionType == LINK_GPRS) gprsSetup();
-  TRACE("supportTELMdefualtConfiguration: transactions deleted[%d] keys cleared[%d]", deleted, keys);
+  TRACE("supportTELMdefualtConfiguration: keys cleared[%d]", keys);
+  if (keys != SDK_OK) {
+    // Settings and rows are reset; the keys are not all cleared. Said so, so that it is done again.
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return kNotWritten;
+  }
   menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
   return 0;
 }

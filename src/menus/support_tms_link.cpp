@@ -36,10 +36,15 @@ constexpr ServerStep kSteps[] = {
     {"server2", "port2", UI_MSG_SECOND_SERVER},
 };
 
-int cancelled(const char* step) {
-  TRACE("supportMenuTmsCommunication: %s cancelled", step);
+enum class Step { Done, Cancelled, NotWritten };
+
+// A set-up left half-way, cancelled or for a value that could not be written: memory is read back
+// from mnginit.ini, which keeps every value written before.
+int leftAt(const char* step, Step how) {
+  const bool cancel = how == Step::Cancelled;
+  TRACE("supportMenuTmsCommunication: %s %s", step, cancel ? "cancelled" : "not written; the file keeps the one before");
   readTmsSettingFile();
-  menuNotice(UI_MSG_CANCELLED, kNoticeMs);
+  menuNotice(cancel ? UI_MSG_CANCELLED : UI_MSG_FAILED, kNoticeMs);
   return -1;
 }
 
@@ -51,28 +56,27 @@ void prompt(int label, int qualifier, const char* current) {
   if (current[0]) showTextRow(current, 3, SDK_DISP_CENTER, 0);
 }
 
-void write(const char* section, const char* key, const char* value) {
+Step write(const char* section, const char* key, const char* value) {
   int result = addIniKeyValue(FILE_MNGINIT, section, key, value);
   TRACE("supportMenuTmsCommunication: [%s] %s = %s written [%d]", section, key, value, result);
+  return result < 0 ? Step::NotWritten : Step::Done;
 }
 
-bool editAddress(const char* section, const ServerStep& step) {
+Step editAddress(const char* section, const ServerStep& step) {
   char current[EDIT_TEXT_SIZE] = {0};
   getIniKeyValue(FILE_MNGINIT, section, step.addressKey, current, sizeof current);
   prompt(UI_MSG_TMS_SERVER_ADDRESS, step.qualifier, current);
   char entered[EDIT_TEXT_SIZE] = {0};
-  if (editIpAddress(kInputRow, current, entered) != 0) return false;
-  write(section, step.addressKey, withoutLeadingZeros(entered).c_str());
-  return true;
+  if (editIpAddress(kInputRow, current, entered) != 0) return Step::Cancelled;
+  return write(section, step.addressKey, withoutLeadingZeros(entered).c_str());
 }
 
-bool editPort(const char* section, const ServerStep& step) {
+Step editPort(const char* section, const ServerStep& step) {
   char port[kPortMaxDigits + 1] = {0};
   getIniKeyValue(FILE_MNGINIT, section, step.portKey, port, sizeof port);
   prompt(UI_MSG_TMS_SERVER_PORT, step.qualifier, "");
-  if (getNumbers(kInputRow, kPortMinDigits, kPortMaxDigits, DIALOG_TIMEOUT_MS, port, 0) != 0) return false;
-  write(section, step.portKey, port);
-  return true;
+  if (getNumbers(kInputRow, kPortMinDigits, kPortMaxDigits, DIALOG_TIMEOUT_MS, port, 0) != 0) return Step::Cancelled;
+  return write(section, step.portKey, port);
 }
 
 }  // namespace
@@ -105,13 +109,17 @@ int supportMenuTmsCommunication() {
     return 0;
   }
   for (const ServerStep& step : kSteps) {
-    if (!editAddress(section, step)) return cancelled(step.addressKey);
-    if (!editPort(section, step)) return cancelled(step.portKey);
+    Step how = editAddress(section, step);
+    if (how != Step::Done) return leftAt(step.addressKey, how);
+    how = editPort(section, step);
+    if (how != Step::Done) return leftAt(step.portKey, how);
   }
   int status = 0;
   int copied = sdkSysCmd(kCopyMngInit, &status);
-  TRACE("supportMenuTmsCommunication: mnglocal.ini copied [%d]", copied);
+  TRACE("supportMenuTmsCommunication: mnglocal.ini copied [%d] status[%d]", copied, status);
   readTmsSettingFile();
-  menuNotice(UI_MSG_SUCCESSFUL, kNoticeMs);
-  return 0;
+  // The client reads its own copy: until it holds the new addresses, the set-up has not taken.
+  const bool taken = copied == SDK_OK && status == 0;
+  menuNotice(taken ? UI_MSG_SUCCESSFUL : UI_MSG_FAILED, kNoticeMs);
+  return taken ? 0 : -1;
 }

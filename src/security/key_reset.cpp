@@ -24,10 +24,15 @@ int encryptUnderMaster(const unsigned char* key, unsigned char* cryptogram) {
 }  // namespace
 
 int clearKeys(int keepMaster) {
-  int result = SDK_OK;
+  // The first failure is the result: a slot left holding a working key must not read as cleared.
+  int failed = SDK_OK;
+  auto note = [&failed](int result) {
+    if (failed == SDK_OK && result != SDK_OK) failed = result;
+  };
   if (!keepMaster) {
-    result = writeMasterKey(MASTER_INDEX, 16, security::kClearingKey);
+    int result = writeMasterKey(MASTER_INDEX, 16, security::kClearingKey);
     TRACE("clearKeys::writeMasterKey[%d]", result);
+    note(result);
   }
   // The working slots must hold the clearing key itself (that is what checkForceLogon looks for),
   // whatever master key is in slot 0, so the clearing key is sent as its cryptogram under it.
@@ -37,15 +42,20 @@ int clearKeys(int keepMaster) {
     TRACE("clearKeys::calcDesTMK[%d]", encrypted);
     return encrypted;
   }
-  result = writeWorkingKeyEx(PIN_INDEX, 16, cryptogram, config.PinKeyKcv);
+  int result = writeWorkingKeyEx(PIN_INDEX, 16, cryptogram, config.PinKeyKcv);
   TRACE("clearKeys::writeWorkingKey[PIN_INDEX][%d]", result);
+  note(result);
   result = writeWorkingKeyEx(MAC_INDEX, 16, cryptogram, config.MacKeyKcv);
   TRACE("clearKeys::writeWorkingKey[MAC_INDEX][%d]", result);
+  note(result);
   result = writeWorkingKeyEx(DTK_INDEX, 16, cryptogram, config.DataKeyKcv);
   TRACE("clearKeys::writeWorkingKey[DTK_INDEX][%d]", result);
+  note(result);
   generateKCV(0, MASTER_INDEX, config.MasterKeyKcv);
-  updateConfig();
-  return result;
+  const int stored = updateConfig();
+  TRACE("clearKeys::updateConfig[%d]", stored);
+  note(stored == SDK_DB_OK ? SDK_OK : SDK_ERR);
+  return failed;
 }
 
 int injectMasterKeyFormulla() {

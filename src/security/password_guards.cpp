@@ -26,9 +26,16 @@ int checkSettingPassword(int title, const char* stored) {
   return result;
 }
 
-void writeSupportKey(const char* key, const char* value) {
-  int result = updateSettingKeyValue("MISC", key, value);
-  if (result < 0) TRACE("support guard: writing %s failed [%d]", key, result);
+constexpr int kRefusedShownMs = 3000;
+
+// The lock and the failure count, in one save.
+int writeSupportKeys(const char* lock, int failures) {
+  char count[16];
+  std::snprintf(count, sizeof count, "%d", failures);
+  const IniKeyValue keys[] = {{"MISC", "SupportUserLock", lock}, {"MISC", "SupportUserFailedTimes", count}};
+  const int result = setSettingKeys(keys);
+  if (result < 0) TRACE("support guard: writing lock [%s] and count [%d] failed [%d]", lock, failures, result);
+  return result;
 }
 
 // The lock's time of day, hh:mm:ss, for ten seconds.
@@ -70,31 +77,32 @@ int checkSupportPassword() {
     showLock(setting.SupportUserLock);
     return -1;
   }
-  // An expired (or unreadable) lock is cleared before the attempt.
-  std::snprintf(setting.SupportUserLock, sizeof setting.SupportUserLock, "0");
-  writeSupportKey("SupportUserLock", "0");
+  // The attempt is counted before it is judged, in one save with the lock it would bring (an
+  // expired or unreadable lock is cleared with it): an attempt whose count cannot be stored is
+  // refused, so that a failing storage never grants unlimited tries.
+  const int failures = setting.SupportUserFailedTimes;
+  const bool locksOnFailure = failures >= SUPPORT_MAX_FAILURES;
+  char lock[CALENDAR_TEXT_SIZE] = "0";
+  if (locksOnFailure) getNextSystemDateTime(0, 0, 0, 1, 0, 0, lock);
+  if (writeSupportKeys(lock, locksOnFailure ? failures : failures + 1) < 0) {
+    TRACE("support guard: the attempt cannot be counted; refused");
+    sdkDispClearScreen();
+    showTitle(UI_MSG_SUPPORT_PASSWORD, 0);
+    showMessageRow(UI_MSG_FAILED, 2, SDK_DISP_CENTER, kRefusedShownMs);
+    return -1;
+  }
 
   int result = checkPassword(UI_MSG_SUPPORT_PASSWORD, SUPPORT_PASSWORD, 4);
   TRACE("---------------------------------------- checkSupportPassword [%d]", result);
   if (result == PASSWORD_WRONG) {
-    if (setting.SupportUserFailedTimes < SUPPORT_MAX_FAILURES) {
-      ++setting.SupportUserFailedTimes;
-      char count[16];
-      std::snprintf(count, sizeof count, "%d", setting.SupportUserFailedTimes);
-      writeSupportKey("SupportUserFailedTimes", count);
-    } else {
-      // The count stays: every further wrong password while it stands renews the lock.
-      char lock[CALENDAR_TEXT_SIZE] = {0};
-      getNextSystemDateTime(0, 0, 0, 1, 0, 0, lock);
-      std::snprintf(setting.SupportUserLock, sizeof setting.SupportUserLock, "%s", lock);
-      writeSupportKey("SupportUserLock", lock);
-      TRACE("support menu locked until [%s]", lock);
-    }
+    // Counted already; every further wrong password while the count stands renews the lock.
+    if (locksOnFailure) TRACE("support menu locked until [%s]", lock);
   } else if (result == 0) {
-    setting.SupportUserFailedTimes = 0;
-    writeSupportKey("SupportUserLock", "0");
-    writeSupportKey("SupportUserFailedTimes", "0");
-    readSettingFile();
+    writeSupportKeys("0", 0);
+  } else {
+    // Given up at the prompt: no failed attempt, the count goes back to what it was.
+    writeSupportKeys("0", failures);
   }
+  readSettingFile();
   return result;
 }

@@ -35,7 +35,7 @@ int getPinBlock(const char* pan, int panLength, const char* pin, unsigned char* 
 // 1 when the PIN key is unusable (still the clearing key, or missing) and a logon is due, else 0.
 int checkForceLogon();
 // Writes the clearing key into the working slots (and the master slot unless keepMaster) and saves
-// the new check values in config. Returns the last write's result.
+// the new check values in config. SDK_OK when every write was done, otherwise the first failure.
 int clearKeys(int keepMaster);
 // kind 0: check value of a master slot, 1: of a working slot. 0 on success (3 bytes in kcv, the
 // fourth zero), -1 on failure or an unknown kind (kcv zeroed).
