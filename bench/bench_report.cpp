@@ -49,10 +49,11 @@ void BM_ComprehensiveReport10000(benchmark::State& state) {
   startTerminal();
   setting.Language = static_cast<int>(state.range(0));
   printerInit(&setting);
-  const std::vector<TransactionRecord> rows = countedDay(10000);
+  ReportOfRange report;
+  report.listed = countedDay(10000);
+  report.totals = sumReport(report.listed.data(), static_cast<int>(report.listed.size()));
   for (auto _ : state) {
-    if (printTransactionsComprehensive(108, "20260101000000", "20260101235959", rows.data(),
-                                       static_cast<int>(rows.size())) != 0)
+    if (printTransactionsComprehensive(108, "20260101000000", "20260101235959", report) != 0)
       state.SkipWithError("not printed");
   }
   rusage usage{};

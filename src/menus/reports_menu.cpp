@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "calendar/calendar.h"
 #include "core/messages.h"
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kNoticeMs = 1500;
-constexpr int kCutNoticeMs = 3000;
 constexpr int kQrWaitMs = 20000;
 constexpr int kQrScale = 3;
 constexpr int kNotFound = -2;
@@ -48,20 +46,20 @@ int reportOfRange(int titleMessage, const std::string& from, const std::string& 
     menuNotice(UI_MSG_CANCELLED, kNoticeMs);
     return -1;
   }
-  std::vector<TransactionRecord> rows(MAX_REPORT_TRX);
-  const int count = getTransactions(from.c_str(), to.c_str(), rows.data());
-  TRACE("report %d of [%s]..[%s]: %d rows", reports[choice - 1], from.c_str(), to.c_str(), count);
-  if (count <= 0) {
+  ReportOfRange report;
+  const int64_t inRange = readReportOfRange(from.c_str(), to.c_str(), &report);
+  TRACE("report %d of [%s]..[%s]: %lld rows, %d listed", reports[choice - 1], from.c_str(), to.c_str(),
+        static_cast<long long>(inRange), static_cast<int>(report.listed.size()));
+  if (inRange < 0) {
+    // Totals that cannot be read are not printed as zeros.
+    menuNotice(UI_MSG_FAILED, kNoticeMs);
+    return -1;
+  }
+  if (inRange == 0) {
     menuNotice(UI_MSG_NO_TRANSACTIONS_IN_RANGE, kNoticeMs);
     return -1;
   }
-  // A range of more rows than a report takes: the merchant is told the report is not the whole.
-  const int inRange = countTransactionsInRange(from.c_str(), to.c_str());
-  if (inRange > count) {
-    TRACE("report of %d rows takes the first %d", inRange, count);
-    menuNotice(UI_MSG_REPORT_CUT, kCutNoticeMs);
-  }
-  return printReportOfKind(reports[choice - 1], titleMessage, from.c_str(), to.c_str(), rows.data(), count);
+  return printReportOfKind(reports[choice - 1], titleMessage, from.c_str(), to.c_str(), report);
 }
 
 // A shown date-time ("1403/05/20-23:59:59", Gregorian in English) as 14 digits YYYYMMDDhhmmss;

@@ -67,13 +67,21 @@ void printEntry(const TransactionRecord& t) {
   printSeparator(0);
 }
 
-void printEntries(const TransactionRecord* records, int count) {
-  for (int i = 0; records && i < count; ++i)
-    if (isCountedTransaction(records[i])) printEntry(records[i]);
+void printEntries(const std::vector<TransactionRecord>& records) {
+  for (const TransactionRecord& t : records)
+    if (isCountedTransaction(t)) printEntry(t);
 }
 
-void printTotals(const TransactionRecord* records, int count) {
-  const ReportTotals totals = sumReport(records, count);
+// Under a listing that leaves counted rows out: how many, and the date-times they span.
+void printLeftOut(const ReportLeftOut& leftOut) {
+  if (leftOut.rows <= 0) return;
+  printNumbers(UI_MSG_NOT_LISTED_COUNT, leftOut.rows);
+  printDateTime(UI_MSG_NOT_LISTED_FROM, compactOf(leftOut.firstDateTime).c_str());
+  printDateTime(UI_MSG_NOT_LISTED_TO, compactOf(leftOut.lastDateTime).c_str());
+  printSeparator(0);
+}
+
+void printTotals(const ReportTotals& totals) {
   for (int i = 0; i < REPORT_FAMILY_COUNT; ++i) {
     const report::Family* family = report::summedFamily(i);
     printNumbers(family->countMessage, totals.family[i].count);
@@ -90,42 +98,41 @@ int printed(int result) { return result >= 0 ? 0 : result; }
 
 }  // namespace
 
-int printTransactionsSummary(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
-                             int count) {
+int printTransactionsSummary(int titleMessage, const char* from, const char* to, const ReportOfRange& report) {
   if (isPrinterOk() != 0) return -1;
   printHead(titleMessage, from, to, REPORT_SUMMARY_MESSAGE);
-  printTotals(records, count);
+  printTotals(report.totals);
   return printed(printTicketEnd(kReportMerchantSpacing));
 }
 
-int printTransactionsDetail(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
-                            int count) {
+int printTransactionsDetail(int titleMessage, const char* from, const char* to, const ReportOfRange& report) {
   if (isPrinterOk() != 0) return -1;
   printHead(titleMessage, from, to, REPORT_DETAIL_MESSAGE);
-  printEntries(records, count);
+  printEntries(report.listed);
+  printLeftOut(report.leftOut);
   return printed(printLogoAndMerchant(kReportMerchantSpacing));
 }
 
-int printTransactionsComprehensive(int titleMessage, const char* from, const char* to,
-                                   const TransactionRecord* records, int count) {
+int printTransactionsComprehensive(int titleMessage, const char* from, const char* to, const ReportOfRange& report) {
   if (isPrinterOk() != 0) return -1;
   printHead(titleMessage, from, to, REPORT_COMPREHENSIVE_MESSAGE);
-  printEntries(records, count);
-  printTotals(records, count);
+  printEntries(report.listed);
+  printLeftOut(report.leftOut);
+  printTotals(report.totals);
   return printed(printTicketEnd(kReportMerchantSpacing));
 }
 
 int printReportOfKind(int reportMessage, int titleMessage, const char* from, const char* to,
-                      const TransactionRecord* records, int count) {
+                      const ReportOfRange& report) {
   struct Row {
     int message;
-    int (*print)(int, const char*, const char*, const TransactionRecord*, int);
+    int (*print)(int, const char*, const char*, const ReportOfRange&);
   };
   static const Row kReports[] = {{REPORT_DETAIL_MESSAGE, printTransactionsDetail},
                                  {REPORT_SUMMARY_MESSAGE, printTransactionsSummary},
                                  {REPORT_COMPREHENSIVE_MESSAGE, printTransactionsComprehensive}};
   for (const Row& row : kReports)
-    if (row.message == reportMessage) return row.print(titleMessage, from, to, records, count);
+    if (row.message == reportMessage) return row.print(titleMessage, from, to, report);
   return -2;
 }
 

@@ -5,8 +5,11 @@
 #define PAYTERM_PRINT_REPORTS_H
 
 #include <cstdint>
+#include <vector>
 
-struct TransactionRecord;
+#include "record/transaction_record.h"
+
+struct TransactionGroupTotal;
 
 // Sub-header messages of the three reports, also the items of the report choice.
 #define REPORT_DETAIL_MESSAGE 116
@@ -31,18 +34,36 @@ bool isCountedTransaction(const TransactionRecord& record);
 // Counts and 64-bit sums of the counted records of the four families; other processing codes
 // (balance inquiries among them) are left out.
 ReportTotals sumReport(const TransactionRecord* records, int count);
+// The same over the groups the database totalled.
+ReportTotals sumReportGroups(const std::vector<TransactionGroupTotal>& groups);
+
+// The counted rows a listing leaves out: how many, and the least and greatest DateTime among them.
+struct ReportLeftOut {
+  int64_t rows;
+  char firstDateTime[sizeof(TransactionRecord::DateTime)];
+  char lastDateTime[sizeof(TransactionRecord::DateTime)];
+};
+ReportLeftOut leftOutOfGroups(const std::vector<TransactionGroupTotal>& groups);
+
+// What a report of a range prints: the rows it lists, at most MAX_REPORT_TRX in the order
+// stored; the totals over every row of the range; the counted rows the listing leaves out.
+struct ReportOfRange {
+  std::vector<TransactionRecord> listed;
+  ReportTotals totals;
+  ReportLeftOut leftOut;
+};
+// Reads the report of [from, to] from the database. Returns the number of rows in the range
+// (0: nothing to report), -1 when the database cannot total them.
+int64_t readReportOfRange(const char* from, const char* to, ReportOfRange* out);
 
 // from and to: 14-digit date-times YYYYMMDDhhmmss. 0 printed, -1 the printer is not ready, or
 // the print's own negative result.
-int printTransactionsSummary(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
-                             int count);
-int printTransactionsDetail(int titleMessage, const char* from, const char* to, const TransactionRecord* records,
-                            int count);
-int printTransactionsComprehensive(int titleMessage, const char* from, const char* to,
-                                   const TransactionRecord* records, int count);
+int printTransactionsSummary(int titleMessage, const char* from, const char* to, const ReportOfRange& report);
+int printTransactionsDetail(int titleMessage, const char* from, const char* to, const ReportOfRange& report);
+int printTransactionsComprehensive(int titleMessage, const char* from, const char* to, const ReportOfRange& report);
 // The report of a sub-header message (REPORT_..._MESSAGE); -2 for any other number.
 int printReportOfKind(int reportMessage, int titleMessage, const char* from, const char* to,
-                      const TransactionRecord* records, int count);
+                      const ReportOfRange& report);
 
 // A stored transaction printed again as its row says: the reversal notice for a row reversed or
 // left without an answer, the receipt otherwise, with the approved lines only for a finished

@@ -38,6 +38,8 @@ struct DbCondition {
 // Fills SDK conditions from column numbers; -1 when a column is not in the definition.
 int buildDbConditions(const SdkDbTable* definition, const DbCondition* conditions, int count,
                       SdkDbCondition* out);
+// The column of that number in the definition, or nullptr.
+const SdkDbColumn* findDbColumn(const SdkDbTable* definition, int column);
 
 // Opens the database (removing it first when newDb is not 0), creates the tables and brings
 // Transaction_T to its definition. Returns the result of creating Config_T (0 success).
@@ -63,9 +65,6 @@ int recordGetNumEx(const SdkDbTable* definition, const DbCondition* conditions, 
 // first, at most MAX_REPORT_TRX, copied to out (room for MAX_REPORT_TRX records). Returns how
 // many were copied.
 int getTransactions(const char* fromDateTime, const char* toDateTime, TransactionRecord* out);
-// How many transactions lie in that range (getTransactions hands over at most MAX_REPORT_TRX of
-// them); -1 when they cannot be counted.
-int countTransactionsInRange(const char* fromDateTime, const char* toDateTime);
 int deleteTransaction(const TransactionRecord* record);   // 1 deleted, -1 failed, -4 no record
 int deleteTransactionById(int32_t id);
 int deleteFirstTransaction();         // 1 deleted or nothing to delete, -1 failed

@@ -77,18 +77,18 @@ SdkDbTable configTableDef = {
     },
 };
 
+const SdkDbColumn* findDbColumn(const SdkDbTable* definition, int column) {
+  for (int c = 0; definition && c < SDK_DB_MAX_COLUMNS && definition->columns[c].number != SDK_DB_END_COLUMN; ++c)
+    if (definition->columns[c].number == column) return &definition->columns[c];
+  return nullptr;
+}
+
 int buildDbConditions(const SdkDbTable* definition, const DbCondition* conditions, int count,
                       SdkDbCondition* out) {
   if (!definition || count < 0 || count > SDK_DB_MAX_CONDITIONS || (count > 0 && (!conditions || !out)))
     return -1;
   for (int i = 0; i < count; ++i) {
-    const SdkDbColumn* found = nullptr;
-    for (int c = 0; c < SDK_DB_MAX_COLUMNS && definition->columns[c].number != SDK_DB_END_COLUMN; ++c) {
-      if (definition->columns[c].number == conditions[i].column) {
-        found = &definition->columns[c];
-        break;
-      }
-    }
+    const SdkDbColumn* found = findDbColumn(definition, conditions[i].column);
     if (!found) return -1;
     out[i] = SdkDbCondition{};
     out[i].column = found->name;

@@ -182,12 +182,6 @@ int recordGetNumEx(const SdkDbTable* definition, const DbCondition* conditions, 
   return n;
 }
 
-int countTransactionsInRange(const char* fromDateTime, const char* toDateTime) {
-  if (!fromDateTime || !toDateTime) return -1;
-  const DbCondition range[2] = {{10, SDK_DB_NOT_BEFORE, fromDateTime}, {10, SDK_DB_NOT_AFTER, toDateTime}};
-  return recordGetNumEx(&transactionTableDef, range, 2);
-}
-
 int getTransactions(const char* fromDateTime, const char* toDateTime, TransactionRecord* out) {
   if (!fromDateTime || !toDateTime || !out) return 0;
   const DbCondition range[2] = {{10, SDK_DB_NOT_BEFORE, fromDateTime}, {10, SDK_DB_NOT_AFTER, toDateTime}};

@@ -83,6 +83,34 @@ int sdkDbSearchRecord(const char* table, const SdkDbCondition* condition,
 // Loads the row at a 0-based position among the rows matching every condition.
 int sdkDbMultiSearchRecord(const char* table, const SdkDbCondition* conditions, int count,
                            int position, const SdkDbTable* definition);
+
+// Totals computed by the database over the rows matching conditions, one per group of rows that
+// hold the same values in the group columns.
+#define SDK_DB_MAX_GROUP_COLUMNS 4
+#define SDK_DB_TOTAL_TEXT 64     // bytes of a value in a total, terminator included
+
+typedef struct {
+  // The rows are totalled per distinct combination of these columns' values; unused entries 0.
+  // With none, all matching rows make one group.
+  const char* groupColumns[SDK_DB_MAX_GROUP_COLUMNS];
+  // A text column of decimal digits (an amount); a value that is not 1 to 18 digits adds 0.
+  const char* sumColumn;
+  // A column whose least and greatest value (text comparison) each group reports; 0 for none.
+  const char* spanColumn;
+} SdkDbTotalsQuery;
+
+typedef struct {
+  char group[SDK_DB_MAX_GROUP_COLUMNS][SDK_DB_TOTAL_TEXT];  // the group columns' values as text
+  int64_t rows;
+  int64_t sum;
+  char least[SDK_DB_TOTAL_TEXT];      // of the span column ("" without one); values longer than
+  char greatest[SDK_DB_TOTAL_TEXT];   // SDK_DB_TOTAL_TEXT - 1 bytes are cut
+} SdkDbTotal;
+
+// Fills out with at most room groups, ordered by their values, and returns how many groups there
+// are (more than room: ask again with more); 0 when no row matches; negative on failure.
+int sdkDbSumRecords(const char* table, const SdkDbCondition* conditions, int count,
+                    const SdkDbTotalsQuery* query, SdkDbTotal* out, int room);
 // Stores the bound fields as a new row; the row key column receives the key the database gave.
 int sdkDbInsertRecord(const SdkDbTable* definition);
 // Stores the bound fields into the row whose key is the bound row key; SDK_DB_NOT_FOUND when no

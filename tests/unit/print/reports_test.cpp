@@ -39,6 +39,8 @@ const Seed kDay[] = {
     {"180000", 100, "00", "000000100000", "000109", true},
     {"310000", 100, "00", "", "000110", true},                // balance: listed, not summed
     {"200000", 100, "00", "000000005000", "000111", true},    // unknown code: listed, not summed
+    {"000000", 100, "00", "0000000x0000", "000112", true},    // a damaged amount counts, adds nothing
+    {"170000", 100, "0", "000000000050", "000113", true},     // a one-digit approval code
 };
 
 TransactionRecord row(const Seed& s) {
@@ -92,10 +94,10 @@ class ReportsTest : public PrintTest {
   }
   // Prints the report of that kind over the seeded day and returns its transcript.
   std::vector<std::string> report(int kind) {
-    std::vector<TransactionRecord> rows(MAX_REPORT_TRX);
-    const int count = getTransactions(kFrom, kTo, rows.data());
+    ReportOfRange content;
+    EXPECT_GT(readReportOfRange(kFrom, kTo, &content), 0);
     const int before = newestTicket();
-    EXPECT_EQ(printReportOfKind(kind, kDaily, kFrom, kTo, rows.data(), count), 0);
+    EXPECT_EQ(printReportOfKind(kind, kDaily, kFrom, kTo, content), 0);
     EXPECT_GT(newestTicket(), before);
     return transcript(newestTicket());
   }
@@ -110,8 +112,8 @@ class ReportsTest : public PrintTest {
   }
 };
 
-const std::vector<std::string> kDayTotals = {"2", "4,500,000,000", "1", "300,000", "1", "200,000", "1", "100,000",
-                                             "5", "4,500,600,000"};
+const std::vector<std::string> kDayTotals = {"3", "4,500,000,000", "2", "300,050", "1", "200,000", "1", "100,000",
+                                             "7", "4,500,600,050"};
 
 TEST_F(ReportsTest, SummaryCountsOnlyFinishedApprovedRowsWithSumsAbove32Bits) {
   useLanguage(LANGUAGE_ENGLISH);
@@ -157,7 +159,8 @@ TEST_F(ReportsTest, ComprehensiveListsEachCountedRowUnderItsOwnLabelThenTotals) 
                        pair(message(267), "1234567890-55500"), pair(message(34), "300,000" + rial),
                        pair(message(135), "1234567890"), pair(message(78), "200,000" + rial),
                        pair("MCI", "0912***4567"), pair(message(74), "100,000" + rial), pair(message(2), "0" + rial),
-                       pair(message(0), "5,000" + rial), pair(message(11), "5")},
+                       pair(message(0), "5,000" + rial), pair(message(3), "0" + rial), pair(message(34), "50" + rial),
+                       pair(message(11), "7")},
                       &missing))
       << missing;
   EXPECT_FALSE(hasLineWith(lines, message(136))) << "a report never shows a voucher PIN";
@@ -221,7 +224,7 @@ TEST_F(ReportsTest, NoPrinterNoReport) {
   termsdk::setDeviceValue("PRINTER", "Paper", "0");
   in::setScript(std::vector<in::Event>{in::Event::key(SDK_KEY_ESC)});
   const int before = newestTicket();
-  EXPECT_EQ(printTransactionsSummary(kDaily, kFrom, kTo, nullptr, 0), -1);
+  EXPECT_EQ(printTransactionsSummary(kDaily, kFrom, kTo, ReportOfRange{}), -1);
   EXPECT_EQ(newestTicket(), before);
 }
 

@@ -150,6 +150,88 @@ TEST_F(SdkDb, RefusalsAreFailuresNotSilentSuccesses) {
   EXPECT_EQ(sdkDbGetRecordTotalNum(sampleDef.tableName, nullptr, 0), 1);
 }
 
+// Amounts as the application stores them: decimal text, summed by the database.
+struct Amount {
+  int32_t key;
+  char kind[8];
+  char amount[24];
+  char at[16];
+};
+Amount amount;
+SdkDbTable amountDef = {
+    "Amounts",
+    0,
+    {
+        {1, "key", SDK_DB_TYPE_ROW_KEY, 0, 0, &amount.key, 0},
+        {2, "kind", SDK_DB_TYPE_TEXT, 0, 0, amount.kind, sizeof amount.kind},
+        {3, "amount", SDK_DB_TYPE_TEXT, 0, 0, amount.amount, sizeof amount.amount},
+        {4, "at", SDK_DB_TYPE_TEXT, 0, 0, amount.at, sizeof amount.at},
+        {SDK_DB_END_COLUMN, nullptr, 0, 0, 0, nullptr, 0},
+    },
+};
+
+void addAmount(const char* kind, const char* value, const char* at) {
+  amount = Amount{};
+  std::snprintf(amount.kind, sizeof amount.kind, "%s", kind);
+  std::snprintf(amount.amount, sizeof amount.amount, "%s", value);
+  std::snprintf(amount.at, sizeof amount.at, "%s", at);
+  ASSERT_EQ(sdkDbInsertRecord(&amountDef), SDK_DB_OK);
+}
+
+TEST_F(SdkDb, SumsCountAndSpanEveryMatchingRowPerGroup) {
+  ASSERT_EQ(sdkDbCreateTable(&amountDef), SDK_DB_OK);
+  const SdkDbTotalsQuery byKind = {{"kind", nullptr, nullptr, nullptr}, "amount", "at"};
+  SdkDbTotal totals[4];
+  EXPECT_EQ(sdkDbSumRecords("Amounts", nullptr, 0, &byKind, totals, 4), 0) << "no rows, no group";
+
+  addAmount("a", "000000001000", "20240105");
+  addAmount("a", "12x", "20240101");                  // not a number: counted, adds nothing
+  addAmount("a", "", "20240103");
+  addAmount("b", "999999999999999999", "20240102");   // 18 digits: the most that adds
+  addAmount("b", "1234567890123456789", "20240104");  // 19 digits adds nothing
+  addAmount("c", "-5", "20240106");
+  addAmount("c", " 7", "20240107");
+  ASSERT_EQ(sdkDbSumRecords("Amounts", nullptr, 0, &byKind, totals, 4), 3);
+  const struct {
+    const char* kind;
+    int64_t rows, sum;
+    const char* least;
+    const char* greatest;
+  } expected[] = {{"a", 3, 1000, "20240101", "20240105"},
+                  {"b", 2, 999999999999999999, "20240102", "20240104"},
+                  {"c", 2, 0, "20240106", "20240107"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(totals[i].group[0], expected[i].kind);
+    EXPECT_EQ(totals[i].rows, expected[i].rows) << expected[i].kind;
+    EXPECT_EQ(totals[i].sum, expected[i].sum) << expected[i].kind;
+    EXPECT_STREQ(totals[i].least, expected[i].least);
+    EXPECT_STREQ(totals[i].greatest, expected[i].greatest);
+  }
+
+  // Conditions choose the rows; too little room still tells how many groups there are.
+  SdkDbCondition from = textIs("at", SDK_DB_NOT_BEFORE, "20240104", 16);
+  ASSERT_EQ(sdkDbSumRecords("Amounts", &from, 1, &byKind, totals, 1), 3);
+  EXPECT_STREQ(totals[0].group[0], "a");
+  EXPECT_EQ(totals[0].rows, 1);
+  EXPECT_EQ(totals[0].sum, 1000);
+
+  // Without group columns, every matching row in one total.
+  const SdkDbTotalsQuery all = {{nullptr, nullptr, nullptr, nullptr}, "amount", nullptr};
+  ASSERT_EQ(sdkDbSumRecords("Amounts", nullptr, 0, &all, totals, 4), 1);
+  EXPECT_EQ(totals[0].rows, 7);
+  EXPECT_EQ(totals[0].sum, 999999999999999999 + 1000);
+  EXPECT_STREQ(totals[0].least, "");
+
+  // A sum past 64 bits is a failure, never a wrapped total.
+  for (int i = 0; i < 9; ++i) addAmount("b", "999999999999999999", "20240108");
+  EXPECT_LT(sdkDbSumRecords("Amounts", nullptr, 0, &byKind, totals, 4), 0);
+
+  const SdkDbTotalsQuery unknown = {{"kind", nullptr, nullptr, nullptr}, "nosuch", nullptr};
+  EXPECT_LT(sdkDbSumRecords("Amounts", nullptr, 0, &unknown, totals, 4), 0);
+  EXPECT_EQ(sdkDbSumRecords("Amounts", nullptr, 0, nullptr, totals, 4), SDK_PARA_ERR);
+  EXPECT_EQ(sdkDbSumRecords("Amounts", nullptr, 0, &byKind, nullptr, 4), SDK_PARA_ERR);
+}
+
 // Old layout of a table: one column that the new definition drops, and one missing.
 struct OldSample {
   int32_t key;
