@@ -65,9 +65,9 @@ int printTransactionsComprehensive(int titleMessage, const char* from, const cha
 int printReportOfKind(int reportMessage, int titleMessage, const char* from, const char* to,
                       const ReportOfRange& report);
 
-// A stored transaction printed again as its row says: the reversal notice for a row reversed or
-// left without an answer, the receipt otherwise, with the approved lines only for a finished
-// approved row and the failure line for any other.
+// A stored transaction printed again as its row says what happened to the money: the reversal
+// notice for a row reversed or owing a reversal, the receipt otherwise, with the approved lines
+// while the approval stands (moneyStandingOf) and the failure line for any other.
 int reprintTransaction(const TransactionRecord* transaction);
 
 // Information tickets: 0 printed, -1 the printer is not ready (or the print's negative result).
