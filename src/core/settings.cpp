@@ -162,7 +162,7 @@ int setKeyValue(SdkIni* ini, const char* section, const char* key, const char* v
   for (int attempt = 0; attempt < 4; ++attempt) {
     r = sdkIniAddKeyValue(ini, section, key, value, "");
     TRACE("addIniKeyValue[%s, %s, %s]::sdkIniAddKeyValue[%d]\r\n", section, key, isSecretKey(key) ? "****" : value, r);
-    if (r > 0) break;
+    if (r > 0 || r == SDK_INI_TEXT_REFUSED) break;
     if (r == -1) {
       sdkIniAddSection(ini, section, "");
     } else if (r == -2) {
@@ -189,7 +189,12 @@ int saveAndClose(SdkIni* ini, const char* path) {
 int addIniKeyValue(const char* path, const char* section, const char* key, const char* value) {
   SdkIni* ini = sdkIniLoad(path);
   if (!ini) return SDK_ERR;
-  setKeyValue(ini, section, key, value);
+  int set = setKeyValue(ini, section, key, value);
+  if (set <= 0) {
+    // Refused (a line break in the text) or never set: the file keeps what it had.
+    sdkIniClose(ini);
+    return set < 0 ? set : SDK_ERR;
+  }
   return saveAndClose(ini, path);
 }
 
@@ -203,6 +208,11 @@ int replaceIniKeyValue(const char* path, const char* section, const char* key, c
   sdkIniRemoveSectionKey(ini, section, key);
   sdkIniAddKey(ini, section, key, "");
   int result = sdkIniAddKeyValue(ini, section, key, value, "");
+  if (result <= 0) {
+    // Not even the removal is saved: the key keeps its old value.
+    sdkIniClose(ini);
+    return result < 0 ? result : SDK_ERR;
+  }
   int saved = saveAndClose(ini, path);
   return saved < 0 ? saved : result;
 }

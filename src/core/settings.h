@@ -101,9 +101,10 @@ int readIbans();
 // SDK_OK, or a negative code when nothing was written (the file keeps the accounts it had).
 int writeIbans(int count);
 int readSubsidies();
-// The key writers save the file whole (an atomic replace). A failed save is their result
-// (negative, the file unchanged); otherwise addIniKeyValue returns the close's result and
-// replaceIniKeyValue the value write's.
+// The key writers save the file whole (an atomic replace). A value that could not be set (the
+// SDK refuses a section, key or value holding a line break or another control byte:
+// SDK_INI_TEXT_REFUSED) or a failed save is their result (negative, the file unchanged);
+// otherwise addIniKeyValue returns the close's result and replaceIniKeyValue the value write's.
 int addIniKeyValue(const char* path, const char* section, const char* key, const char* value);
 int updateSettingKeyValue(const char* section, const char* key, const char* value);
 int replaceIniKeyValue(const char* path, const char* section, const char* key, const char* value);

@@ -15,6 +15,11 @@
 #define SUPPORT_LOCK_TEXT_LENGTH 12    // YYMMDDhhmmss
 #define SUPPORT_MAX_FAILURES 3         // wrong support passwords counted before the lock
 
+// True for a text the password dialog can produce: PASSWORD_MIN_LENGTH to PASSWORD_MAX_LENGTH
+// digits. A merchant or supervisor password set from elsewhere must pass it, or its menu could
+// never be opened again.
+bool passwordCanBeTyped(const char* text);
+
 // Removes tab, line feed, vertical tab, form feed, carriage return and space from both ends, in
 // place.
 void trimPassword(char* text);

@@ -22,12 +22,22 @@ constexpr int kExchangeKind = 3;
 constexpr int kFontSize = 24;
 constexpr int kColourBlack = 0;
 constexpr int kColourWhite = 1;
+constexpr const char* kAppliedSuffix = ".applied";
+constexpr const char* kUnreadableSuffix = ".unreadable";
 
 int bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 void paramFilePath(char (&path)[128]) {
   sdkSysGetCurAppDir(path);
   std::strncat(path, TMS_PARAM_FILE_NAME, sizeof path - std::strlen(path) - 1);
+}
+
+// Moves the parameter file to path + suffix (over an earlier one of that name). True when moved.
+bool setAside(const char* path, const char* suffix) {
+  char command[300];
+  std::snprintf(command, sizeof command, "mv %s %s%s", path, path, suffix);
+  int status = -1;
+  return sdkSysCmd(command, &status) == SDK_OK;
 }
 
 // What went wrong, or that nothing new came: the message, the SDK's words under it, until a key.
@@ -59,6 +69,15 @@ int tmsCircle(char* message) {
   return result;
 }
 
+bool retireTmsParamFile(const char* path) {
+  int removed = sdkDelFile(path);
+  TRACE("\r\n\r\n ********* remove(%s) ==> [%d]", path, removed);
+  if (removed == SDK_OK) return true;
+  bool aside = setAside(path, kAppliedSuffix);
+  TRACE("parameter file [%s] not deleted; %s", path, aside ? "set aside as applied" : "cannot be set aside either");
+  return aside;
+}
+
 int applyTmsParamFile(bool rebootWhenEmpty) {
   char path[128];
   paramFilePath(path);
@@ -70,14 +89,23 @@ int applyTmsParamFile(bool rebootWhenEmpty) {
   showTextRow("Extract TMS parameters ... ", 2, SDK_DISP_CENTER, 0);
   unsigned char data[TMS_PARAM_FILE_MAX_BYTES];
   int length = sizeof data;
-  if (sdkReadFile(path, data, 0, &length) != SDK_FILE_OK) length = 0;
+  if (sdkReadFile(path, data, 0, &length) != SDK_FILE_OK) {
+    // Nothing applied and nothing lost: the file stays for support to look at, out of the way of
+    // the next start.
+    bool aside = setAside(path, kUnreadableSuffix);
+    TRACE("parameter file [%s] cannot be read; not applied, %s", path,
+          aside ? "kept aside as unreadable" : "left where it is");
+    return TMS_FILE_UNREADABLE;
+  }
   TRACE("File [%s] ==> [%d bytes]", path, length);
   if (length > 0) {
     int parsed = ParseTmsParam(data, length);
     TRACE("ParseTmsParam[%d]", parsed);
   }
-  int removed = sdkDelFile(path);
-  TRACE("\r\n\r\n ********* remove(%s) ==> [%d]", path, removed);
+  if (!retireTmsParamFile(path)) {
+    TRACE("parameter file [%s] stays; no reboot, which would apply it again", path);
+    return TMS_FILE_STUCK;
+  }
   if (length <= 0 && !rebootWhenEmpty) return TMS_FILE_EMPTY;
   showMessageRow(UI_MSG_RESTARTING, 2, SDK_DISP_CENTER, 0);
   sdkmSleep(kRebootPauseMs);

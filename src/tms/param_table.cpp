@@ -110,7 +110,8 @@ const ParamRow kRows[] = {
     TRACED("03000034", 1, 1, "/> Need GPRS UserName3[%s]"),
     TRACED("03000035", 0, 50, "/> GPRS UserName3[%s]"),
     TRACED_SECRET("03000036", 0, 50, "/> GPRS Password3[%s]"),
-    S_SECRET("05000001", 0, 6, "/> MerchantPass[%s]", "MISC", MerchantPass),
+    {"05000001", 0, 6, "/> MerchantPass[%s]", ParamTarget::Setting, "MISC", "MerchantPass", false,
+     offsetof(Setting, MerchantPass), sizeof(Setting::MerchantPass), true, ParamEffect::MerchantPass},
     {"05000004", 0, 6, "/> SupervisorPass[%s]", ParamTarget::Setting, "MISC", "SupervisorPass", false,
      offsetof(Setting, SupervisorPass), sizeof(Setting::SupervisorPass), true, ParamEffect::SupervisorPass},
     T_INT("06000002", 0, 3, "/> COMMUNICATE Timeout [%s]", "COMMUNICATE", "timeout", Timeout),
@@ -142,3 +143,7 @@ const ParamRow* findParamRow(const char* label) {
     if (std::strncmp(row.id, label, 8) == 0 && label[8] == '\0') return &row;
   return nullptr;
 }
+
+size_t paramRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+const ParamRow& paramRowAt(size_t index) { return kRows[index]; }

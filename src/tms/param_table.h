@@ -1,5 +1,5 @@
 // The parameter IDs the terminal knows: accepted value lengths, trace text, and where an accepted
-// value goes. Private to the parameter download.
+// value goes. The one table of them: the download applies by it and the toolbox decodes by it.
 #ifndef PAYTERM_TMS_PARAM_TABLE_H
 #define PAYTERM_TMS_PARAM_TABLE_H
 
@@ -14,7 +14,8 @@ enum class ParamTarget {
 enum class ParamEffect {
   Plain,            // the value as it came
   LinkType,         // the server's link numbers mapped to the terminal's
-  SupervisorPass,   // also lifts the support lock
+  MerchantPass,     // a staff password: only one the password dialog can take
+  SupervisorPass,   // the same, and it also lifts the support lock
 };
 
 struct ParamRow {
@@ -34,5 +35,8 @@ struct ParamRow {
 
 // The row of an eight-character label, or nullptr.
 const ParamRow* findParamRow(const char* label);
+// The rows in table order: index 0 to paramRowCount() - 1.
+size_t paramRowCount();
+const ParamRow& paramRowAt(size_t index);
 
 #endif

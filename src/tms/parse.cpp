@@ -1,26 +1,19 @@
-// Decoding the parameter file. Every offset and length comes from the file, so each is checked
-// against the bytes actually read before it is used: an entry that points outside them ends
-// decoding just like a malformed one, with the entries before it applied.
+// Applying a parameter file: param_decode.cpp reads it and judges each entry; what it accepts is
+// written here to setting.ini or mnginit.ini and to the records.
 #include <sdk.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/settings.h"
 #include "core/text_field.h"
+#include "tms/param_decode.h"
 #include "tms/param_table.h"
 #include "tms/tms.h"
 #include "trace/trace.h"
 
 namespace {
-
-constexpr int kCountOffset = 32;
-constexpr int kTableOffset = 34;
-constexpr int kEntrySize = 8;
-constexpr int kLabelLength = 8;
-constexpr int kMaxValueLength = 512;
 
 // The server's link numbers and the terminal's (0 GPRS, 2 LAN, 3 PSTN); others leave the link.
 struct LinkNumber {
@@ -30,11 +23,6 @@ struct LinkNumber {
 constexpr LinkNumber kLinkNumbers[] = {{'1', 3}, {'2', 0}, {'3', 2}};
 
 constexpr const char* kCopyMngInit = "cp " FILE_MNGINIT " " FILE_MNGLOCAL;
-
-int le16(const unsigned char* at) { return at[0] | (at[1] << 8); }
-
-// Within [0, limit): start and length both from the file.
-bool inside(int start, int length, int limit) { return start >= 0 && length >= 0 && start <= limit - length; }
 
 void writeKey(const ParamRow& row, const char* value) {
   const char* file = row.target == ParamTarget::Tms ? FILE_MNGINIT : FILE_SETTING;
@@ -72,61 +60,49 @@ void apply(const ParamRow& row, const char* value) {
   }
 }
 
-// One entry found inside the bytes read: looked up, checked, traced and applied.
-void decodeEntry(const char* label, const char* value, int valueLength) {
-  const ParamRow* row = findParamRow(label);
-  if (!row) return;
-  if (valueLength < row->minLength || valueLength > row->maxLength) return;
-  if (!row->isInt && row->capacity > 0 && static_cast<size_t>(valueLength) >= row->capacity) {
-    TRACE("ParseTmsParam::[%s] value of %d bytes does not fit its field", label, valueLength);
-    return;
-  }
-  TRACE(row->traceText, row->secret ? "****" : value);
-  if (row->target != ParamTarget::TraceOnly) apply(*row, value);
-}
-
 void copyMngInitToLocal() {
   int status = 0;
   sdkSysCmd(kCopyMngInit, &status);
 }
 
+// One entry as the decoder judged it: traced, and applied when accepted.
+void applyEntry(const ParamEntry& e, void*) {
+  TRACE("i[%d]LabelBuf[%s]", e.index, e.label);
+  switch (e.verdict) {
+    case ParamVerdict::Unknown:
+    case ParamVerdict::WrongLength:
+      break;
+    case ParamVerdict::TooLongForField:
+      TRACE("ParseTmsParam::[%s] value of %d bytes does not fit its field", e.label, e.valueLength);
+      break;
+    case ParamVerdict::PasswordRefused:
+      TRACE("ParseTmsParam::[%s] a password the password dialog cannot take; the old one stays", e.label);
+      break;
+    case ParamVerdict::TracedOnly:
+    case ParamVerdict::Applied:
+      TRACE(e.row->traceText, e.row->secret ? "****" : e.value);
+      if (e.verdict == ParamVerdict::Applied) apply(*e.row, e.value);
+      break;
+  }
+  copyMngInitToLocal();
+}
+
 }  // namespace
 
 int ParseTmsParam(const unsigned char* data, int length) {
-  if (!data || length < kTableOffset) {
+  if (!data || length < TMS_PARAM_HEADER_BYTES) {
     TRACE("received data: %d bytes, shorter than the header", data ? length : 0);
     return TMS_PARSE_TOO_SHORT;
   }
-  if (length > TMS_PARAM_FILE_MAX_BYTES) length = TMS_PARAM_FILE_MAX_BYTES;
   // The header and entry table only: values may hold passwords.
-  TRACE_HEX("received data:", data, kTableOffset);
-  int count = le16(data + kCountOffset);
-  TRACE("IndexNumber=%d\r\n", count);
-  for (int i = 0; i < count; ++i) {
-    int entry = kTableOffset + kEntrySize * i;
-    if (!inside(entry, kEntrySize, length)) {
-      TRACE("ParseTmsParam::entry %d lies past the %d bytes read", i, length);
-      break;
-    }
-    int labelAt = le16(data + entry), labelLength = le16(data + entry + 2);
-    int valueAt = le16(data + entry + 4), valueLength = le16(data + entry + 6);
-    if (valueLength > kMaxValueLength || labelLength != kLabelLength) {
-      TRACE("ParseTmsParam::entry %d malformed: label length %d, value length %d", i, labelLength, valueLength);
-      break;
-    }
-    if (!inside(labelAt, labelLength, length) || !inside(valueAt, valueLength, length)) {
-      TRACE("ParseTmsParam::entry %d points past the %d bytes read", i, length);
-      break;
-    }
-    char label[kLabelLength + 1];
-    std::memcpy(label, data + labelAt, kLabelLength);
-    label[kLabelLength] = '\0';
-    char value[kMaxValueLength + 1];
-    std::memcpy(value, data + valueAt, static_cast<size_t>(valueLength));
-    value[valueLength] = '\0';
-    TRACE("i[%d]LabelBuf[%s]", i, label);
-    decodeEntry(label, value, valueLength);
-    copyMngInitToLocal();
+  TRACE_HEX("received data:", data, TMS_PARAM_HEADER_BYTES);
+  TRACE("IndexNumber=%d\r\n", data[TMS_PARAM_HEADER_BYTES - 2] | (data[TMS_PARAM_HEADER_BYTES - 1] << 8));
+  ParamFileSummary summary;
+  int result = decodeTmsParamFile(data, length, applyEntry, nullptr, &summary);
+  if (summary.stop != ParamStop::None) {
+    char why[96];
+    describeParamStop(summary, why, sizeof why);
+    TRACE("ParseTmsParam::decoding stops: %s (of %d bytes read)", why, summary.bytesRead);
   }
-  return 0;
+  return result;
 }

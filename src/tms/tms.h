@@ -42,6 +42,7 @@ extern TmsSetting tmsSetting;
 
 #define TMS_PARAM_FILE_NAME "TmsDownAppParam"
 #define TMS_PARAM_FILE_MAX_BYTES 2048
+#define TMS_PARAM_HEADER_BYTES 34   // 32 bytes not read, then the 16-bit entry count
 #define TMS_PARSE_TOO_SHORT (-1)
 
 // Clears tmsSetting and fills it from mnginit.ini. Returns SDK_OK, or SDK_ERR when the file cannot
@@ -59,11 +60,21 @@ int ParseTmsParam(const unsigned char* data, int length);
 int tmsCircle(char* message = nullptr);
 
 // The pending parameter file, if any: applied, deleted, and followed by a reboot (the call then does
-// not return). TMS_FILE_NONE when there is no file; TMS_FILE_EMPTY when an empty file was deleted
-// and rebootWhenEmpty is false.
+// not return). An applied file that cannot be deleted is set aside as TmsDownAppParam.applied, so
+// that no start meets it again. TMS_FILE_NONE when there is no file; TMS_FILE_EMPTY when an empty
+// file was deleted and rebootWhenEmpty is false; TMS_FILE_UNREADABLE when the file could not be read
+// (nothing applied; it is set aside as TmsDownAppParam.unreadable where it can be, never deleted
+// unread); TMS_FILE_STUCK when an applied file could neither be deleted nor set aside: then there
+// is no reboot, which would only apply it again, and in a loop.
 #define TMS_FILE_NONE 0
 #define TMS_FILE_EMPTY 1
+#define TMS_FILE_UNREADABLE 2
+#define TMS_FILE_STUCK 3
 int applyTmsParamFile(bool rebootWhenEmpty);
+
+// Takes an applied parameter file out of the way: deleted, or else moved to path + ".applied".
+// False when it is still there.
+bool retireTmsParamFile(const char* path);
 
 // The supervisor's command: confirmation, exchange, and the parameter file applied.
 int shortcutSupervisorTMSconnect();

@@ -1,12 +1,10 @@
 // libFuzzer target: the management exchange as a hostile peer may send it, through the request
-// reader of the server, the value unescaping of both sides and the parameter-file reader of the
-// application. Besides "no crash" it checks that an escaped value comes back unchanged, that a
-// parsed request formats and parses to the same request, and that a read file never yields an
-// entry outside the bytes read.
+// reader of the server and the value unescaping of both sides. Besides "no crash" it checks that an
+// escaped value comes back unchanged and that a parsed request formats and parses to the same
+// request. The parameter file the client writes is the tms_param target's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "tms/tms_wire.h"
 
@@ -29,12 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string back;
   if (!tms::unescapeValue(tms::escapeValue(text), back) || back != text) __builtin_trap();
 
-  int declared = 0;
-  std::vector<tms::FileEntry> entries;
-  std::string stop;
-  if (tms::readParamFile(text, declared, entries, stop)) {
-    for (const auto& e : entries)
-      if (e.label.size() != tms::kLabelLength || e.value.size() > tms::kMaxValueLength) __builtin_trap();
-  }
   return 0;
 }

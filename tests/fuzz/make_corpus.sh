@@ -29,7 +29,8 @@ seed reversal_request 0=0400 2=6037991234567890 3=000000 4=000000150000 11=00012
 printf '\x02\x00\x00\x00\x00\x01\x20\x00\x00\x0005\x60\x37\x9003\x12\x30' >"$out/mixed_numeric_odd"
 
 # Parameter files for the decoder's target: a profile as the management client writes it, and the
-# same file with its third label one byte long, its count too high, and an offset past 2048.
+# same file with its third label one byte long, its count too high, and an offset past 2048; a
+# value with a line break in it.
 tms_out="$(dirname "$0")/corpus/tms_param"
 mkdir -p "$tms_out"
 python3 - "$tms_out" <<'PY'
@@ -49,7 +50,10 @@ profile = [(b"01000014", b"0"), (b"02000006", b"3"), (b"02000001", b"024"), (b"0
 good = build(profile)
 def spoil(data, at, value):
     b = bytearray(data); b[at:at + 2] = struct.pack("<H", value); return bytes(b)
+# A line break in a value once wrote a section of the sender's choosing into setting.ini.
+injected = build([(b"01000014", b"0"), (b"03000001", b"10.0.0.1\n[MISC]\nMerchantPass=1"), (b"05000001", b"4321")])
 for name, data in {"profile": good, "third_label_9": spoil(good, 34 + 16 + 2, 9),
-                   "count_too_high": spoil(good, 32, 300), "offset_past_2048": spoil(good, 34 + 8 + 4, 3000)}.items():
+                   "count_too_high": spoil(good, 32, 300), "offset_past_2048": spoil(good, 34 + 8 + 4, 3000),
+                   "line_break_in_value": injected}.items():
     open(f"{out}/{name}", "wb").write(data)
 PY

@@ -1,7 +1,13 @@
 // The fuzz build of the parameter decoder links it without the desktop SDK: the records live here,
-// and the two calls that would write files check what they are handed instead (a key of the
-// settings files, a value that fits an INI value, the one copy command) and write nothing.
+// and the two calls that would write files work on setting.ini and mnginit.ini kept in memory
+// instead (the INI documents of the SDK, so the same writer rules hold), starting each input from
+// the factory files. The target then checks what the download left in them.
+#include "settings_shim.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "core/settings.h"
 #include "sdk.h"
@@ -10,10 +16,46 @@
 Setting setting;
 TmsSetting tmsSetting;
 
+namespace {
+
+ShimFile g_files[] = {{FILE_SETTING, "setting.ini", {}, {}}, {FILE_MNGINIT, "mnginit.ini", {}, {}}};
+
+std::string factoryText(const char* name) {
+  const char* source = std::getenv("PAYTERM_SOURCE_DIR");
+  if (!source) return "";
+  std::ifstream in(std::string(source) + "/res/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ShimFile* fileOf(const char* path) {
+  for (ShimFile& f : g_files)
+    if (std::strcmp(path, f.path) == 0) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+void resetShimFiles() {
+  for (ShimFile& f : g_files) {
+    if (f.factory.empty()) f.factory = factoryText(f.name);
+    f.text = f.factory;
+  }
+}
+
+const ShimFile* shimFiles(size_t* count) {
+  *count = sizeof g_files / sizeof g_files[0];
+  return g_files;
+}
+
 int addIniKeyValue(const char* path, const char* section, const char* key, const char* value) {
   if (!path || !section || !key || !value) __builtin_trap();
-  if (std::strcmp(path, FILE_SETTING) != 0 && std::strcmp(path, FILE_MNGINIT) != 0) __builtin_trap();
+  ShimFile* file = fileOf(path);
+  if (!file) __builtin_trap();
   if (std::strlen(value) >= SDK_INI_VALUE_MAX) __builtin_trap();
+  termsdk::IniFile ini = termsdk::IniFile::parse(file->text);
+  // The decoder must never hand the writer a text it refuses: a refusal here is a decoder fault.
+  if (!ini.put(section, key, value)) __builtin_trap();
+  file->text = ini.serialize();
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // Terminal parameters from the management server: fetch a parameter set into the file the terminal
-// reads, and decode such a file the way the terminal will.
+// reads, and decode such a file with the terminal's own decoder and parameter table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "command.h"
+#include "security/passwords.h"
+#include "tms/param_decode.h"
+#include "tms/tms.h"
 #include "tms/tms_wire.h"
 
 namespace tms = termsdk::tms;
@@ -17,9 +21,6 @@ namespace {
 
 const char kUsage[] =
     "tms fetch --server HOST:PORT --out FILE [--serial SN] [--terminal T] [--merchant M] | tms decode FILE";
-
-// Passwords are shown as "****" unless asked for.
-const std::set<std::string> kSecretLabels = {"03000015", "03000017", "03000036", "05000001", "05000004", "06000026"};
 
 int fetchCommand(const std::vector<std::string>& args) {
   std::map<std::string, std::string> opts = {{"serial", "G3D000000001"}};
@@ -69,6 +70,54 @@ int fetchCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The name of a parameter: its trace text without the arrow and the value ("/> Dest Nii[%s]").
+std::string paramName(const ParamRow& row) {
+  std::string text = row.traceText;
+  if (text.rfind("/> ", 0) == 0) text.erase(0, 3);
+  text.erase(std::min(text.find("%s"), text.size()));
+  while (!text.empty() && (text.back() == '[' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+std::string lengths(const ParamRow& row) {
+  return std::to_string(row.minLength) +
+         (row.minLength == row.maxLength ? "" : " to " + std::to_string(row.maxLength));
+}
+
+// What the terminal does with the entry, after its value.
+std::string verdictNote(const ParamEntry& e) {
+  switch (e.verdict) {
+    case ParamVerdict::Applied: return "";
+    case ParamVerdict::TracedOnly: return " (traced only)";
+    case ParamVerdict::Unknown: return " (unknown label: ignored)";
+    case ParamVerdict::WrongLength:
+      return " (skipped: " + paramName(*e.row) + " takes " + lengths(*e.row) + " characters)";
+    case ParamVerdict::TooLongForField:
+      return " (skipped: longer than the " + std::to_string(e.row->capacity - 1) + " characters its setting holds)";
+    case ParamVerdict::PasswordRefused:
+      return " (refused: a password must be " + std::to_string(PASSWORD_MIN_LENGTH) + " to " +
+             std::to_string(PASSWORD_MAX_LENGTH) + " digits; the old one stays)";
+  }
+  return "";
+}
+
+struct Listing {
+  bool secrets;
+  std::string lines;
+};
+
+void printEntry(const ParamEntry& e, void* context) {
+  Listing& listing = *static_cast<Listing*>(context);
+  char label[sizeof e.label];
+  for (size_t i = 0; i < sizeof label; ++i)   // a label is not checked: nothing of it may steer the screen
+    label[i] = e.label[i] == '\0' || (e.label[i] >= 0x20 && e.label[i] != 0x7F) ? e.label[i] : '?';
+  const bool hidden = !listing.secrets && e.row && e.row->secret;
+  char line[1024];
+  std::snprintf(line, sizeof line, "%3d %s %-30s \"%s\"%s\n", e.index, label, e.row ? paramName(*e.row).c_str() : "?",
+                hidden ? "****" : e.value, verdictNote(e).c_str());
+  listing.lines += line;
+}
+
 int decodeCommand(const std::vector<std::string>& args) {
   bool secrets = false;
   std::string path;
@@ -88,35 +137,24 @@ int decodeCommand(const std::vector<std::string>& args) {
     return 1;
   }
   std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  int declared = 0;
-  std::vector<tms::FileEntry> entries;
-  std::string stop;
-  if (!tms::readParamFile(file, declared, entries, stop)) {
-    std::printf("%s: %zu bytes, shorter than the %zu the terminal needs: refused\n", path.c_str(), file.size(),
-                tms::kTableOffset);
+  Listing listing{secrets, {}};
+  ParamFileSummary summary;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+  int length = file.size() > TMS_PARAM_FILE_MAX_BYTES ? TMS_PARAM_FILE_MAX_BYTES : static_cast<int>(file.size());
+  if (decodeTmsParamFile(bytes, length, printEntry, &listing, &summary) == TMS_PARSE_TOO_SHORT) {
+    std::printf("%s: %zu bytes, shorter than the %d the terminal needs: refused\n", path.c_str(), file.size(),
+                TMS_PARAM_HEADER_BYTES);
     return 1;
   }
-  std::printf("%s: %zu bytes, %d entries declared", path.c_str(), file.size(), declared);
-  if (file.size() > tms::kParamFileLimit) std::printf(" (the terminal reads only the first %zu bytes)", tms::kParamFileLimit);
-  std::printf("\n");
-  for (const auto& e : entries) {
-    const tms::ParamRule* rule = tms::findParamRule(e.label);
-    std::string value = !secrets && kSecretLabels.count(e.label) ? "****" : e.value;
-    std::string note;
-    if (!rule) {
-      note = " (unknown label: ignored)";
-    } else {
-      int n = static_cast<int>(e.value.size());
-      if (n < rule->minLength || n > rule->maxLength)
-        note = " (skipped: " + std::string(rule->name) + " takes " + std::to_string(rule->minLength) +
-               (rule->minLength == rule->maxLength ? "" : " to " + std::to_string(rule->maxLength)) + " characters)";
-      else if (!rule->applied)
-        note = " (traced only)";
-    }
-    std::printf("%3d %s %-30s \"%s\"%s\n", e.index, e.label.c_str(), rule ? rule->name : "?", value.c_str(),
-                note.c_str());
+  std::printf("%s: %zu bytes, %d entries declared", path.c_str(), file.size(), summary.declared);
+  if (file.size() > TMS_PARAM_FILE_MAX_BYTES)
+    std::printf(" (the terminal reads only the first %d bytes)", TMS_PARAM_FILE_MAX_BYTES);
+  std::printf("\n%s", listing.lines.c_str());
+  if (summary.stop != ParamStop::None) {
+    char why[96];
+    describeParamStop(summary, why, sizeof why);
+    std::printf("decoding stops: %s\n", why);
   }
-  if (!stop.empty()) std::printf("decoding stops: %s\n", stop.c_str());
   return 0;
 }
 
@@ -136,6 +174,7 @@ PAYTOOL_COMMAND_HELP("tms", kUsage,
                      "  --out FILE           the parameter file to write\n"
                      "  --serial SN          the terminal's serial number (default G3D000000001)\n"
                      "  --terminal T, --merchant M   the terminal and merchant numbers to send\n"
-                     "decode: prints a parameter file entry by entry as the terminal reads it.\n"
+                     "decode: prints a parameter file entry by entry as the terminal reads it, with the\n"
+                     "terminal's own decoder: what it applies, skips or refuses, and where it stops.\n"
                      "  --show-secrets       print passwords instead of ****\n",
                      runTms);

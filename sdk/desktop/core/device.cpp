@@ -75,7 +75,7 @@ bool setDeviceValue(const std::string& section, const std::string& key, const st
   IniFile ini = currentLocked(c);
   auto old = ini.value(section, key);
   if (old && *old == value) return true;   // nothing to write
-  ini.put(section, key, value);
+  if (!ini.put(section, key, value)) return false;
   if (!ini.saveAtomically(c.path)) return false;
   c.loaded = false;   // read the saved file back at the next question, with its new stamp
   return true;

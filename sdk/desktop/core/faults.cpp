@@ -35,6 +35,7 @@ constexpr Row kRows[] = {
     {Countdown::StorageFullAt, "FAULTS", "StorageFullAt", nullptr},
     {Countdown::FailConnect, "LINK", "FailConnectAt", "FailConnectTimes"},
     {Countdown::FailSend, "LINK", "FailSendAt", "FailSendTimes"},
+    {Countdown::FailFile, "FAULTS", "FailFileAt", "FailFileTimes"},
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 

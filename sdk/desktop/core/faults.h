@@ -2,7 +2,8 @@
 // cut at the Nth durable database commit, at the Nth send on the host link before its bytes leave,
 // or right after the Nth frame received on the host link before the application sees it; and a
 // storage that refuses a write without a power cut (the Nth database write, the Nth settings-file
-// write, or every write from the Nth database write on, as a full disk does). Each is a device.ini
+// write, or every write from the Nth database write on, as a full disk does); a file that cannot
+// be read, deleted or moved. Each is a device.ini
 // value under [FAULTS], so a person, a scenario (the control socket's
 // `device FAULTS.CutAtCommit 5`) or a test can switch it; a test may also arm one directly.
 //
@@ -27,6 +28,8 @@ enum class Countdown {
                       // settings-file write fails, until the value changes
   FailConnect,        // the Nth connection attempt of the host link fails, and the next K-1 too
   FailSend,           // the Nth send on the host link fails, and the next K-1 too
+  FailFile,           // the Nth read, deletion or move of a file (sdkReadFile, sdkDelFile, the rm and
+                      // mv commands) fails, and the next K-1 too
 };
 
 // What a storage write asks before it touches the file.

@@ -55,16 +55,30 @@ std::optional<std::string> IniFile::readText(const std::string& hostPath) {
   return text.str();
 }
 
+namespace {
+
+// A byte no INI text of the terminal holds: NUL and the control characters, tab and the two line
+// ends apart.
+bool isForeignByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\r' && c != '\n'; }
+
+}  // namespace
+
 bool IniFile::isDamagedText(const std::string& text) {
   for (unsigned char c : text)
-    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
+    if (isForeignByte(c)) return true;
   return isDamagedText(text, parse(text));
 }
 
 bool IniFile::isDamagedText(const std::string& text, const IniFile& ini) {
   for (unsigned char c : text)
-    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return true;
+    if (isForeignByte(c)) return true;
   return ini.sections_.empty() && !ini.malformed_.empty();
+}
+
+bool IniFile::isWritableText(const std::string& text) {
+  for (unsigned char c : text)
+    if (c == '\r' || c == '\n' || isForeignByte(c)) return false;
+  return true;
 }
 
 IniFile IniFile::parse(const std::string& text) {
@@ -253,13 +267,14 @@ bool IniFile::hasKey(const std::string& section, const std::string& key) const {
 }
 
 bool IniFile::addSection(const std::string& section) {
-  if (find(section)) return false;
+  if (!isWritableText(section) || find(section)) return false;
   sections_.push_back({section, {}});
   index_[section] = sections_.size() - 1;
   return true;
 }
 
 bool IniFile::addKey(const std::string& section, const std::string& key) {
+  if (!isWritableText(key)) return false;
   Section* s = find(section);
   if (!s) return false;
   if (Line* l = findKey(*s, key)) {
@@ -271,6 +286,7 @@ bool IniFile::addKey(const std::string& section, const std::string& key) {
 }
 
 bool IniFile::setValue(const std::string& section, const std::string& key, const std::string& value) {
+  if (!isWritableText(value)) return false;
   Section* s = find(section);
   if (!s) return false;
   Line* l = findKey(*s, key);
@@ -279,7 +295,8 @@ bool IniFile::setValue(const std::string& section, const std::string& key, const
   return true;
 }
 
-void IniFile::put(const std::string& section, const std::string& key, const std::string& value) {
+bool IniFile::put(const std::string& section, const std::string& key, const std::string& value) {
+  if (!isWritableText(section) || !isWritableText(key) || !isWritableText(value)) return false;
   addSection(section);
   Section* s = find(section);
   if (Line* l = findKey(*s, key)) {
@@ -287,6 +304,7 @@ void IniFile::put(const std::string& section, const std::string& key, const std:
   } else {
     s->lines.push_back({true, key, value});
   }
+  return true;
 }
 
 bool IniFile::removeKey(const std::string& section, const std::string& key) {

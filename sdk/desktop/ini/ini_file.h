@@ -53,12 +53,19 @@ class IniFile {
   std::optional<std::string> value(const std::string& section, const std::string& key) const;
   bool hasKey(const std::string& section, const std::string& key) const;
 
-  bool addSection(const std::string& section);              // false when it exists already
+  // True for a section name, key or value that a file can hold: no line break, no NUL and no
+  // other control byte the loader takes for damage (tab is text). The writers below refuse any
+  // other text and leave the document as it was, so no caller can add a line to a file (a key or
+  // section of its own choosing) or make it unreadable.
+  static bool isWritableText(const std::string& text);
+
+  // The writers: false, nothing changed, for a text isWritableText refuses.
+  bool addSection(const std::string& section);              // false also when it exists already
   bool addKey(const std::string& section, const std::string& key);   // empty value
   // Sets an existing key's value; false when the section or the key is missing.
   bool setValue(const std::string& section, const std::string& key, const std::string& value);
   // Sets a value, creating the section and the key when missing.
-  void put(const std::string& section, const std::string& key, const std::string& value);
+  bool put(const std::string& section, const std::string& key, const std::string& value);
   bool removeKey(const std::string& section, const std::string& key);
   bool removeSection(const std::string& section);
 

@@ -44,6 +44,8 @@ void copyOut(char* out, size_t capacity, const std::string& text) {
 
 bool valid(const char* s) { return s != nullptr; }
 
+bool writable(const char* s) { return termsdk::IniFile::isWritableText(s); }
+
 }  // namespace
 
 extern "C" {
@@ -146,6 +148,7 @@ int sdkIniGetKeyValue(SdkIni* handle, const char* section, const char* key, char
 int sdkIniAddKeyValue(SdkIni* handle, const char* section, const char* key, const char* value,
                       const char* /*comment*/) {
   if (!handle || !valid(section) || !valid(key) || !valid(value)) return SDK_PARA_ERR;
+  if (!writable(section) || !writable(key) || !writable(value)) return SDK_INI_TEXT_REFUSED;
   if (!handle->ini.hasSection(section)) return -1;
   if (!handle->ini.hasKey(section, key)) {
     handle->ini.put(section, key, value);
@@ -157,11 +160,13 @@ int sdkIniAddKeyValue(SdkIni* handle, const char* section, const char* key, cons
 
 int sdkIniAddSection(SdkIni* handle, const char* section, const char* /*comment*/) {
   if (!handle || !valid(section) || !*section) return SDK_PARA_ERR;
+  if (!writable(section)) return SDK_INI_TEXT_REFUSED;
   return handle->ini.addSection(section) ? SDK_OK : SDK_ERR;
 }
 
 int sdkIniAddKey(SdkIni* handle, const char* section, const char* key, const char* /*comment*/) {
   if (!handle || !valid(section) || !valid(key) || !*key) return SDK_PARA_ERR;
+  if (!writable(key)) return SDK_INI_TEXT_REFUSED;
   return handle->ini.addKey(section, key) ? SDK_OK : -1;
 }
 

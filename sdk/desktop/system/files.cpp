@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/faults.h"
 #include "core/private_files.h"
 #include "core/io_counts.h"
 #include "core/terminal.h"
@@ -23,6 +24,7 @@ int sdkAccessFile(const char* path) {
 int sdkReadFile(const char* path, unsigned char* out, int offset, int* length) {
   if (!path || !out || !length || *length < 0 || offset < 0) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
+  if (termsdk::faults::reached(termsdk::faults::Countdown::FailFile)) return SDK_ERR;
   int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return SDK_ERR;
   ssize_t n = ::pread(fd, out, static_cast<size_t>(*length), offset);
@@ -54,6 +56,7 @@ int sdkGetFileSize(const char* path) {
 int sdkDelFile(const char* path) {
   if (!path) return SDK_PARA_ERR;
   std::string host = termsdk::mapPath(path);
+  if (termsdk::faults::reached(termsdk::faults::Countdown::FailFile)) return SDK_ERR;
   return !host.empty() && ::unlink(host.c_str()) == 0 ? SDK_OK : SDK_ERR;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/faults.h"
 #include "core/private_files.h"
 #include "core/terminal.h"
 
@@ -24,7 +25,7 @@ void trace(const char* command, const char* outcome) {
   SdkDebugTrace("SDK", "sys_cmd.cpp", "sdkSysCmd", __LINE__, "[%s] %s", command, outcome);
 }
 
-// "cp A B": two terminal paths. Paths may hold spaces, so the split is at the last " /" that
+// "cp A B", "mv A B": two terminal paths. Paths may hold spaces, so the split is at the last " /" that
 // starts the second absolute path; without one, at the first space.
 bool splitTwoPaths(const std::string& rest, std::string& a, std::string& b) {
   size_t cut = rest.rfind(" /");
@@ -69,13 +70,22 @@ extern "C" int sdkSysCmd(const char* command, int* result) {
     // A copy takes its source's mode; in the root it is owner-only like every other file.
     if (fs::copy_file(hostPathOf(a), hostPathOf(b), fs::copy_options::overwrite_existing, ec))
       termsdk::makePrivate(hostPathOf(b));
+  } else if (verb == "mv") {
+    std::string a, b;
+    if (!splitTwoPaths(rest, a, b) || hostPathOf(a).empty() || hostPathOf(b).empty()) {
+      trace(command, "refused: mv needs two terminal paths");
+      return SDK_PARA_ERR;
+    }
+    if (termsdk::faults::reached(termsdk::faults::Countdown::FailFile)) ec = std::make_error_code(std::errc::io_error);
+    else fs::rename(hostPathOf(a), hostPathOf(b), ec);
   } else if (verb == "rm") {
     std::string host = hostPathOf(rest);
     if (host.empty() || rest.find('*') != std::string::npos) {
       trace(command, "refused: rm needs one terminal path");
       return SDK_PARA_ERR;
     }
-    if (!fs::remove(host, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (termsdk::faults::reached(termsdk::faults::Countdown::FailFile)) ec = std::make_error_code(std::errc::io_error);
+    else if (!fs::remove(host, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
   } else if (verb == "mkdir") {
     std::string host = hostPathOf(rest);
     if (host.empty()) {

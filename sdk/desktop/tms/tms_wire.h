@@ -12,7 +12,9 @@
 // The parameter file (all 16-bit numbers little-endian): 32 header bytes the application does not
 // read, the entry count at 32, one 8-byte entry per parameter from 34 (label offset, label length
 // 8, value offset, value length), then the labels and values. The application reads at most
-// kParamFileLimit bytes of it, so a longer file is refused when it is built.
+// kParamFileLimit bytes of it, so a longer file is refused when it is built. What the entries mean
+// and how a file is decoded belong to the application alone (its parameter table and decoder),
+// which the toolbox uses too.
 #ifndef TERMSDK_TMS_TMS_WIRE_H
 #define TERMSDK_TMS_TMS_WIRE_H
 
@@ -77,29 +79,6 @@ bool fetch(const std::string& host, int port, const FetchRequest& request, int t
 // The parameter file of a parameter set. False when a label is not eight digits, a value is longer
 // than kMaxValueLength, or the file would exceed kParamFileLimit.
 bool buildParamFile(const std::vector<Param>& params, std::string& file, std::string& reason);
-
-// One entry of a parameter file as the application will read it.
-struct FileEntry {
-  int index = 0;
-  std::string label;
-  std::string value;
-};
-// Decodes the first kParamFileLimit bytes the way the application does: decoding stops at the first
-// entry whose label length is not 8, whose value is longer than kMaxValueLength, or whose label or
-// value lies outside the bytes read. stopReason says why it stopped early (empty when every entry
-// was read). False for a file shorter than the table offset.
-bool readParamFile(const std::string& file, int& declaredCount, std::vector<FileEntry>& entries,
-                   std::string& stopReason);
-
-// The parameters the application knows: its name for each label and the value lengths it accepts.
-struct ParamRule {
-  const char* label;
-  const char* name;
-  int minLength;   // accepted value lengths, inclusive
-  int maxLength;
-  bool applied;    // false: the application only traces it
-};
-const ParamRule* findParamRule(const std::string& label);
 
 }  // namespace termsdk::tms
 

@@ -34,6 +34,8 @@ const DeviceKey kDeviceKeys[] = {
     {"fail-ini-write", "FAULTS", "FailIniWrite", 0, 999999, "the Nth settings-file write fails, 0 none"},
     {"storage-full-at", "FAULTS", "StorageFullAt", 0, 999999,
      "every database and settings-file write fails from the Nth database write on, 0 none"},
+    {"fail-file-at", "FAULTS", "FailFileAt", 0, 999999, "the Nth file read, deletion or move fails, 0 none"},
+    {"fail-file-times", "FAULTS", "FailFileTimes", 0, 999999, "file reads, deletions and moves that fail from the Nth on"},
 };
 
 }  // namespace

@@ -9,6 +9,9 @@ SDK_EXTERN_C_BEGIN
 
 #define SDK_INI_NAME_MAX 128    // section and key names, terminator included
 #define SDK_INI_VALUE_MAX 512   // values, terminator included
+// A section name, key or value holding a line break or another control byte (tab apart) that a
+// settings file cannot hold: refused by every writer, the file unchanged.
+#define SDK_INI_TEXT_REFUSED (-11)
 
 typedef struct SdkIni SdkIni;   // an open file; a missing file opens as an empty one
 
@@ -30,7 +33,8 @@ int sdkIniGetKeyName(SdkIni* handle, const char* section, int index, char* out);
 int sdkIniGetKeyValue(SdkIni* handle, const char* section, const char* key, char* out);
 
 // Sets a value: a positive result on success; -1 when the section is missing (nothing changes);
-// -2 when the key was missing: it has been added with the value, and a second call succeeds.
+// -2 when the key was missing: it has been added with the value, and a second call succeeds;
+// SDK_INI_TEXT_REFUSED (nothing changes). sdkIniAddSection and sdkIniAddKey refuse the same texts.
 int sdkIniAddKeyValue(SdkIni* handle, const char* section, const char* key, const char* value,
                       const char* comment);
 int sdkIniAddSection(SdkIni* handle, const char* section, const char* comment);

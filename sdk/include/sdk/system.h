@@ -55,7 +55,7 @@ int sdkSysEnterIdle(int screenOff, int wakeOnKey);
 int sdkSysGetBatteryStateAndControl(void);
 int sdkSysIsExPower(void);               // 1 when external power is present, else 0
 
-// System commands: "reboot", "halt", "cp A B", "rm PATH", "mkdir PATH". Paths are terminal paths;
+// System commands: "reboot", "halt", "cp A B", "mv A B", "rm PATH", "mkdir PATH". Paths are terminal paths;
 // nothing is ever handed to a shell. Returns SDK_OK, SDK_PARA_ERR for a refused command, SDK_ERR
 // when it failed. result, when not null, receives the command's own status (0 success).
 int sdkSysCmd(const char* command, int* result);

@@ -1,11 +1,12 @@
 // The management server and its file: paytool fetches a profile into the file the terminal reads,
-// and the file is read back the way the terminal reads it.
+// and the file is read back by the terminal's own decoder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "param_file.h"
 #include "sim_harness.h"
 #include "tms/tms_wire.h"
 
@@ -36,9 +37,9 @@ TEST(AcquirerTms, PaytoolFetchesTheTerminalsProfileIntoTheParameterFile) {
   ASSERT_EQ(fetch.status, 0) << fetch.all();
 
   int declared = 0;
-  std::vector<tms::FileEntry> entries;
+  std::vector<paytest::ParamFileEntry> entries;
   std::string stop;
-  ASSERT_TRUE(tms::readParamFile(readFile(out), declared, entries, stop));
+  ASSERT_TRUE(paytest::decodeParamFile(readFile(out), declared, entries, stop));
   EXPECT_EQ(declared, 18);
   ASSERT_EQ(entries.size(), 18u);
   EXPECT_TRUE(stop.empty()) << stop;
@@ -84,16 +85,16 @@ TEST(AcquirerTms, FileIsReadAsTheTerminalReadsIt) {
     std::string spoiled = file;
     if (std::string(c.name) != "intact") putLe16(spoiled, tms::kTableOffset + 8 * c.entry + c.offset, c.value);
     int declared = 0;
-    std::vector<tms::FileEntry> entries;
+    std::vector<paytest::ParamFileEntry> entries;
     std::string stop;
-    ASSERT_TRUE(tms::readParamFile(spoiled, declared, entries, stop)) << c.name;
+    ASSERT_TRUE(paytest::decodeParamFile(spoiled, declared, entries, stop)) << c.name;
     EXPECT_EQ(entries.size(), c.readEntries) << c.name;
     EXPECT_EQ(stop, c.stop) << c.name;
   }
   int declared = 0;
-  std::vector<tms::FileEntry> entries;
+  std::vector<paytest::ParamFileEntry> entries;
   std::string stop;
-  EXPECT_FALSE(tms::readParamFile(file.substr(0, 33), declared, entries, stop));
+  EXPECT_FALSE(paytest::decodeParamFile(file.substr(0, 33), declared, entries, stop));
 
   // A set the terminal could not read whole is refused when the file is built.
   std::vector<tms::Param> many(40, tms::Param{"01000018", std::string(50, 'x')});
@@ -124,9 +125,9 @@ TEST(AcquirerTms, AdminPortChangesWhatOneTerminalIsServed) {
     paytest::ToolRun fetch = paytest::paytool({"tms", "fetch", "--server", server, "--out", out, "--serial", serial});
     EXPECT_EQ(fetch.status, 0) << fetch.all();
     int declared = 0;
-    std::vector<tms::FileEntry> entries;
+    std::vector<paytest::ParamFileEntry> entries;
     std::string stop;
-    tms::readParamFile(readFile(out), declared, entries, stop);
+    paytest::decodeParamFile(readFile(out), declared, entries, stop);
     std::string text;
     for (const auto& e : entries) text += e.label + "=" + e.value + " ";
     return text;

@@ -110,6 +110,21 @@ TEST(ReplaceIniKeyValue, RewritesTheKeyAtTheEndOfItsSection) {
   EXPECT_EQ(replaceIniKeyValue(FILE_SETTING, "NOSECTION", "K", "v"), -1);
 }
 
+// A line break handed to a key writer is a clear failure and leaves the file as it was; before,
+// it was reported as written and added a section of its own to setting.ini.
+TEST(KeyWriters, RefuseALineBreakAndLeaveTheFile) {
+  paytest::terminalRoot();
+  const std::string before = "[MISC]\nMerchantPass=1111\nLanguage=0\n";
+  using Writer = int (*)(const char*, const char*, const char*, const char*);
+  for (Writer write : {addIniKeyValue, replaceIniKeyValue}) {
+    writeResFile("setting.ini", before);
+    EXPECT_EQ(write(FILE_SETTING, "MISC", "MerchantPass", "2222\n[GPRS]\nGprsIp=6.6.6.6"), SDK_INI_TEXT_REFUSED);
+    EXPECT_EQ(write(FILE_SETTING, "MISC", "New\rKey", "1"), SDK_INI_TEXT_REFUSED);
+    EXPECT_EQ(write(FILE_SETTING, "NEW\nSECTION", "Key", "1"), SDK_INI_TEXT_REFUSED);
+    EXPECT_EQ(readResFile("setting.ini"), before);
+  }
+}
+
 TEST(Ibans, MainSectionFillsEntryZeroWhereverItStands) {
   paytest::terminalRoot();
   std::string text = "[Sub A]\nIBAN=IR02\nSharePercent=20\nIbanType=2\n"

@@ -75,6 +75,44 @@ TEST(IniService, AddKeyValueAnswersMissingSectionThenMissingKey) {
   sdkIniClose(h);
 }
 
+// A value holding a line break wrote a line of its own choosing into the file (another key or a
+// section); another control byte made the whole file unreadable at the next load.
+TEST(IniService, WritersRefuseTextsAFileCannotHold) {
+  paytest::terminalRoot();
+  const std::string host = paytest::rootPath("mtd0/res/guarded.ini");
+  const std::string before = "[MISC]\nLanguage=0\n";
+  const std::string bad[] = {"1\n[GPRS]\nGprsIp=6.6.6.6", "1\rx", std::string("1\0x", 3), "1\x01", "\x1b"};
+  for (const std::string& text : bad) {
+    writeHostFile(host, before);
+    SdkIni* h = sdkIniLoad("/mtd0/res/guarded.ini");
+    ASSERT_NE(h, nullptr);
+    const char* t = text.c_str();   // a NUL ends the C text: the rest never reaches the SDK
+    if (text.find('\0') == std::string::npos) {
+      EXPECT_EQ(sdkIniAddKeyValue(h, "MISC", "Language", t, ""), SDK_INI_TEXT_REFUSED);
+      EXPECT_EQ(sdkIniAddKeyValue(h, "MISC", t, "1", ""), SDK_INI_TEXT_REFUSED);
+      EXPECT_EQ(sdkIniAddKeyValue(h, t, "Language", "1", ""), SDK_INI_TEXT_REFUSED);
+      EXPECT_EQ(sdkIniAddSection(h, t, ""), SDK_INI_TEXT_REFUSED);
+      EXPECT_EQ(sdkIniAddKey(h, "MISC", t, ""), SDK_INI_TEXT_REFUSED);
+    }
+    ASSERT_EQ(sdkIniSave(h, "/mtd0/res/guarded.ini"), SDK_OK);
+    sdkIniClose(h);
+    EXPECT_EQ(readHostFile(host), before);
+
+    termsdk::IniFile ini = termsdk::IniFile::parse(before);
+    EXPECT_FALSE(ini.put("MISC", "Language", text));
+    EXPECT_FALSE(ini.put("MISC", text, "1"));
+    EXPECT_FALSE(ini.put(text, "Language", "1"));
+    EXPECT_FALSE(ini.setValue("MISC", "Language", text));
+    EXPECT_FALSE(ini.addKey("MISC", text));
+    EXPECT_FALSE(ini.addSection(text));
+    EXPECT_EQ(ini.serialize(), before);
+  }
+  // Tabs, spaces and text beyond ASCII are values like any other.
+  termsdk::IniFile ini = termsdk::IniFile::parse(before);
+  EXPECT_TRUE(ini.put("MISC", "Name", "a\tb \xd8\xa2"));
+  EXPECT_EQ(ini.value("MISC", "Name"), std::optional<std::string>("a\tb \xd8\xa2"));
+}
+
 TEST(IniService, SaveReplacesTheFileWholeAndKeepsComments) {
   paytest::terminalRoot();
   std::string host = paytest::rootPath("mtd0/res/save.ini");

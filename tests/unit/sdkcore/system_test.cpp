@@ -26,6 +26,10 @@ TEST(SysCmd, RunsOnlyTheTerminalsCommandsInsideTheRoot) {
   EXPECT_TRUE(hostFileExists(paytest::rootPath("mtd0/res/copy.ini")));
   EXPECT_EQ(sdkSysCmd("mkdir /mtd0/new dir/sub", &status), SDK_OK);
   EXPECT_TRUE(hostFileExists(paytest::rootPath("mtd0/new dir/sub")));
+  EXPECT_EQ(sdkSysCmd("mv /mtd0/res/copy.ini /mtd0/res/moved.ini", &status), SDK_OK);
+  EXPECT_FALSE(hostFileExists(paytest::rootPath("mtd0/res/copy.ini")));
+  EXPECT_TRUE(hostFileExists(paytest::rootPath("mtd0/res/moved.ini")));
+  EXPECT_EQ(sdkSysCmd("mv /mtd0/res/moved.ini /mtd0/res/copy.ini", &status), SDK_OK);
   EXPECT_EQ(sdkSysCmd("rm /mtd0/res/copy.ini", &status), SDK_OK);
   EXPECT_FALSE(hostFileExists(paytest::rootPath("mtd0/res/copy.ini")));
   EXPECT_EQ(sdkSysCmd("rm /mtd0/res/copy.ini", &status), SDK_ERR);
@@ -33,7 +37,8 @@ TEST(SysCmd, RunsOnlyTheTerminalsCommandsInsideTheRoot) {
   struct Refused { const char* command; };
   for (const Refused& r : {Refused{"ls /"}, Refused{"rm -rf /"}, Refused{"rm /mtd0/res/*"},
                            Refused{"cp /mtd0/../../etc/passwd /mtd0/x"}, Refused{"halt now"},
-                           Refused{"reboot; rm /mtd0"}, Refused{"mkdir"}, Refused{"touch /mtd0/x; halt"}}) {
+                           Refused{"reboot; rm /mtd0"}, Refused{"mkdir"}, Refused{"mv /mtd0/res/a"},
+                           Refused{"mv /mtd0/res/a file.ini /../../tmp/x"}, Refused{"touch /mtd0/x; halt"}}) {
     status = -9;
     EXPECT_EQ(sdkSysCmd(r.command, &status), SDK_PARA_ERR) << r.command;
     EXPECT_EQ(status, -1) << r.command;

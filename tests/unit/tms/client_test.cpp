@@ -20,6 +20,7 @@
 #include "sim_process.h"
 #include "temp_dir.h"
 #include "terminal_root.h"
+#include "param_file.h"
 #include "tms/tms_wire.h"
 
 namespace {
@@ -135,9 +136,9 @@ TEST(ManagementClient, FetchesTheTerminalsProfileFromTheAcquirerSimulator) {
     ASSERT_EQ(stat(paramFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     int declared = 0;
-    std::vector<tms::FileEntry> entries;
+    std::vector<paytest::ParamFileEntry> entries;
     std::string stop;
-    ASSERT_TRUE(tms::readParamFile(readHostFile(paramFile()), declared, entries, stop));
+    ASSERT_TRUE(paytest::decodeParamFile(readHostFile(paramFile()), declared, entries, stop));
     EXPECT_TRUE(stop.empty()) << stop;
     ASSERT_EQ(entries.size(), 18u);
     EXPECT_EQ(entries[3].label, "01000014");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/faults.h"
 #include "core/settings.h"
 #include "terminal_root.h"
 #include "tms/tms.h"
@@ -227,7 +228,7 @@ namespace {
 // Passwords from the server go into the files, never into the trace.
 TEST(ParseTmsParam, PasswordsNeverReachTheTrace) {
   factoryFiles();
-  const std::vector<tms::Param> secrets = {{"05000001", "P7q1x9"}, {"05000004", "S8w2k4"}, {"03000015", "Apn5ecret"},
+  const std::vector<tms::Param> secrets = {{"05000001", "718293"}, {"05000004", "946135"}, {"03000015", "Apn5ecret"},
                                            {"03000017", "Apn5econd"}, {"06000026", "Ppp5ecret"}};
   ASSERT_EQ(parse(build(secrets)), 0);
   EXPECT_EQ(key(FILE_MNGINIT, "PPP", "pwd"), "Ppp5ecret");
@@ -235,6 +236,136 @@ TEST(ParseTmsParam, PasswordsNeverReachTheTrace) {
   const std::string trace = readHostFile(paytest::rootPath("trace.log"));
   ASSERT_NE(trace.find("/> MerchantPass[****]"), std::string::npos);
   for (const auto& p : secrets) EXPECT_EQ(trace.find(p.value), std::string::npos) << p.label;
+}
+
+}  // namespace
+
+namespace {
+
+// A value written as it came put a line feed into setting.ini: keys and sections of the sender's
+// choosing, or (another control byte) a file the next start could not read and replaced with the
+// factory one. Now such a value ends decoding where it stands, as a malformed entry does.
+TEST(ParseTmsParam, AControlByteInAValueEndsDecodingAndTheFilesStaySound) {
+  const std::string bytes[] = {"\n", "\r", std::string(1, '\0'), "\x01", "\t", "\x1b", "\x7f"};
+  for (const std::string& b : bytes) {
+    for (const char* label : {"03000001", "09999999"}) {   // a value the terminal takes, and one it ignores
+      factoryFiles();
+      const std::string before = key(FILE_SETTING, "LAN", "LanIp");
+      ASSERT_EQ(parse(build({kThree[0], {label, "10.0.0.1" + b + "[GPRS]\nGprsIp=6.6.6.6"}, kThree[2]})), 0);
+      const std::string what = "byte " + std::to_string(static_cast<unsigned char>(b[0])) + " under " + label;
+      for (const Expect& e : kFirstOnly) EXPECT_EQ(key(e.file, e.section, e.key), e.value) << what << ": " << e.key;
+      EXPECT_EQ(key(FILE_SETTING, "LAN", "LanIp"), before) << what;
+      EXPECT_EQ(key(FILE_SETTING, "GPRS", "GprsIp"), "127.0.0.1") << what;
+      EXPECT_EQ(readSettingFile(), SDK_OK) << what;   // not SETTING_FILE_RESTORED
+      EXPECT_FALSE(fs::exists(paytest::rootPath("mtd0/res/setting.ini.damaged"))) << what;
+    }
+  }
+  // Text beyond ASCII is no control byte.
+  factoryFiles();
+  const std::string apn = "\xd8\xa7\xdb\x8c\xd8\xb1\xd8\xa7\xd9\x86";
+  ASSERT_EQ(parse(build({{"03000008", apn}, kThree[0]})), 0);
+  EXPECT_EQ(key(FILE_SETTING, "GPRS", "ApnName"), apn);
+  EXPECT_EQ(key(FILE_SETTING, "MenuControl", "SupportBillPayment"), "0");
+}
+
+// A password the dialog cannot take (it reads 4 to 8 digits) locked its menu for good.
+TEST(ParseTmsParam, StaffPasswordsOnlyWhenTheDialogCanTakeThem) {
+  struct Case {
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {{"1234", true}, {"123456", true}, {"123", false}, {"12a4", false},
+                        {" 1234", false}, {"", false}, {"P7q1x9", false}};
+  for (const char* label : {"05000001", "05000004"}) {
+    const char* name = std::string(label) == "05000001" ? "MerchantPass" : "SupervisorPass";
+    for (const Case& c : cases) {
+      factoryFiles();
+      ASSERT_EQ(updateSettingKeyValue("MISC", "SupportUserFailedTimes", "3"), SDK_OK);
+      ASSERT_EQ(readSettingFile(), SDK_OK);
+      const std::string old = key(FILE_SETTING, "MISC", name);
+      ASSERT_EQ(parse(build({{label, c.value}, kThree[0]})), 0);
+      const std::string what = std::string(name) + " \"" + c.value + "\"";
+      EXPECT_EQ(key(FILE_SETTING, "MISC", name), c.taken ? c.value : old) << what;
+      EXPECT_STREQ(name[0] == 'M' ? setting.MerchantPass : setting.SupervisorPass, c.taken ? c.value : old.c_str())
+          << what;
+      // Only a supervisor password that is taken lifts the support lock.
+      const bool lifted = c.taken && name[0] == 'S';
+      EXPECT_EQ(key(FILE_SETTING, "MISC", "SupportUserFailedTimes"), lifted ? "0" : "3") << what;
+      EXPECT_EQ(key(FILE_SETTING, "MenuControl", "SupportBillPayment"), "0") << what;   // decoding went on
+    }
+  }
+}
+
+// --- the parameter file itself --------------------------------------------------------------
+
+using termsdk::faults::Countdown;
+
+std::string appPath(const char* name) { return paytest::rootPath(std::string("mtd0/app/") + name); }
+
+void leaveParamFile(const std::string& bytes) {
+  std::ofstream(appPath("TmsDownAppParam"), std::ios::binary | std::ios::trunc) << bytes;
+  fs::remove(appPath("TmsDownAppParam.applied"));
+  fs::remove(appPath("TmsDownAppParam.unreadable"));
+}
+
+// An applied file that could not be deleted stayed: every start applied it again and rebooted.
+TEST(RetireTmsParamFile, DeletesOrSetsAsideOrSaysItCannot) {
+  struct Case {
+    const char* name;
+    int failFrom;   // 0: nothing fails; 1: the deletion; with failTimes 2 the move too
+    int failTimes;
+    bool retired;
+    bool aside;
+  };
+  const Case cases[] = {{"deleted", 0, 1, true, false},
+                        {"deletion fails: set aside", 1, 1, true, true},
+                        {"deletion and move fail", 1, 2, false, false}};
+  for (const Case& c : cases) {
+    factoryFiles();
+    const std::string file = build(kThree);
+    leaveParamFile(file);
+    const std::string path = std::string("/mtd0/app/") + TMS_PARAM_FILE_NAME;
+    termsdk::faults::arm(Countdown::FailFile, c.failFrom, c.failTimes);
+    EXPECT_EQ(retireTmsParamFile(path.c_str()), c.retired) << c.name;
+    termsdk::faults::arm(Countdown::FailFile, 0);
+    EXPECT_EQ(fs::exists(appPath("TmsDownAppParam")), !c.retired) << c.name;
+    EXPECT_EQ(fs::exists(appPath("TmsDownAppParam.applied")), c.aside) << c.name;
+    if (c.aside) {
+      EXPECT_EQ(readHostFile(appPath("TmsDownAppParam.applied")), file) << c.name;
+    }
+  }
+}
+
+TEST(ApplyTmsParamFile, AFileThatCannotBeReadIsKeptNotDeletedUnread) {
+  factoryFiles();
+  const std::string file = build(kThree);
+  leaveParamFile(file);
+  termsdk::faults::arm(Countdown::FailFile, 1);   // the read
+  EXPECT_EQ(applyTmsParamFile(true), TMS_FILE_UNREADABLE);
+  termsdk::faults::arm(Countdown::FailFile, 0);
+  EXPECT_FALSE(fs::exists(appPath("TmsDownAppParam")));
+  EXPECT_EQ(readHostFile(appPath("TmsDownAppParam.unreadable")), file);
+  for (const Expect& e : kNothing) EXPECT_EQ(key(e.file, e.section, e.key), e.value) << e.key;
+  EXPECT_NE(readHostFile(paytest::rootPath("trace.log")).find("cannot be read; not applied, kept aside"),
+            std::string::npos);
+
+  // Where it cannot even be moved, it stays as it is.
+  leaveParamFile(file);
+  termsdk::faults::arm(Countdown::FailFile, 1, 2);
+  EXPECT_EQ(applyTmsParamFile(true), TMS_FILE_UNREADABLE);
+  termsdk::faults::arm(Countdown::FailFile, 0);
+  EXPECT_EQ(readHostFile(appPath("TmsDownAppParam")), file);
+}
+
+// Applied, but neither deleted nor set aside: no reboot, which would meet the file again at once.
+TEST(ApplyTmsParamFile, AFileThatStaysIsAppliedWithoutAReboot) {
+  factoryFiles();
+  leaveParamFile(build(kThree));
+  termsdk::faults::arm(Countdown::FailFile, 2, 2);   // the deletion and the move, after the read
+  EXPECT_EQ(applyTmsParamFile(true), TMS_FILE_STUCK);
+  termsdk::faults::arm(Countdown::FailFile, 0);
+  for (const Expect& e : kAllThree) EXPECT_EQ(key(e.file, e.section, e.key), e.value) << e.key;
+  EXPECT_TRUE(fs::exists(appPath("TmsDownAppParam")));
 }
 
 }  // namespace
