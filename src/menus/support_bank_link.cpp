@@ -7,6 +7,7 @@
 
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
@@ -94,6 +95,7 @@ int supportMenuBankCommunication() {
   if (kind < 0) return cancelled("link kind");
   setting.HostConnectionType = kind - 1;
   write("MISC", "HostConnectionType", kind - 1 == kHostLinkWifi ? "1" : "0");
+  managementFollowsLink(setting.HostConnectionType);
 
   if (setting.HostConnectionType == kHostLinkGprs) {
     getOperatorType();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/text_field.h"
 #include "tms/param_table.h"
@@ -48,6 +49,7 @@ void applyLinkType(const ParamRow& row, const char* value) {
   char number[12];
   std::snprintf(number, sizeof number, "%d", setting.HostConnectionType);
   writeKey(row, number);
+  managementFollowsLink(setting.HostConnectionType);
 }
 
 void apply(const ParamRow& row, const char* value) {
