@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "core/settings.h"
 #include "record/result_codes.h"
 
 // The link state shared with the link thread. The application thread stores "setting up" before it
@@ -30,11 +31,7 @@ bool linkMove(LinkState from, LinkState to);
 // is up (it came up just now).
 bool giveUpLink();
 
-// Host link kinds of setting.HostConnectionType.
-#define LINK_GPRS 0
-#define LINK_WIFI 1
-#define LINK_LAN 2
-#define LINK_PSTN 3
+// Host link kinds (LINK_GPRS and the others): core/settings.h.
 
 // Results of the exchange and the link: record/result_codes.h.
 

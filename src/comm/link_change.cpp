@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "ui/menu.h"
@@ -28,13 +29,13 @@ void markCurrent(MenuItem* item) {
   std::snprintf(item->text + n, sizeof item->text - n, " * ");
 }
 
-// After a successful switch: the link written down, and the management client's copy renewed.
-int writeLinkKind(int kind, const char* managementMode) {
+// After a successful switch: the link written down, and the management client moved to it.
+int writeLinkKind(int kind) {
   setting.HostConnectionType = kind;
   char value[8];
   std::snprintf(value, sizeof value, "%d", kind);
   int result = addIniKeyValue(FILE_SETTING, "MISC", "HostConnectionType", value);
-  addIniKeyValue(FILE_MNGINIT, "COMMUNICATE", "mode", managementMode);
+  managementFollowsLink(kind);
   return result;
 }
 
@@ -79,7 +80,7 @@ int changeConnectionType(int connectNow) {
       TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
       return result;
     }
-    result = writeLinkKind(LINK_GPRS, "0");
+    result = writeLinkKind(LINK_GPRS);
   } else if (choice == kItemWifi) {
     waitScreen();
     remoteDisconnectX();
@@ -94,7 +95,7 @@ int changeConnectionType(int connectNow) {
       TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
       return result;
     }
-    result = writeLinkKind(LINK_WIFI, "5");
+    result = writeLinkKind(LINK_WIFI);
   } else {
     showMessageRow(UI_MSG_CANCELLED, 2, SDK_DISP_CENTER, kNoticeMs);
     TRACE("+++++ shortcutChangeConnectionType[%d] +++++", choice);
@@ -105,8 +106,6 @@ int changeConnectionType(int connectNow) {
     TRACE("+++++ shortcutChangeConnectionType[%d] +++++", connected);
     return connected;
   }
-  int copied = 0;
-  sdkSysCmd("cp " FILE_MNGINIT " " FILE_MNGLOCAL, &copied);
   TRACE("+++++ shortcutChangeConnectionType[%d] +++++", result);
   return result;
 }

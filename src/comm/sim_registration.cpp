@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "comm/comm.h"
+#include "core/management_servers.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
@@ -162,7 +163,7 @@ int supportMenuRegisterSimCard() {
     if (result > 0) {
       int written = addIniKeyValue(FILE_SETTING, "MISC", "HostConnectionType", "0");
       setting.HostConnectionType = LINK_GPRS;
-      addIniKeyValue(FILE_MNGINIT, "COMMUNICATE", "mode", "0");
+      managementFollowsLink(LINK_GPRS);
       char label[MESSAGE_TEXT_SIZE];
       getUiMessage(UI_MSG_SIM_CARD_ID, label);
       showLabelValue(label, setting.SimCardId, 2, 0);

@@ -12,6 +12,12 @@
 #define FILE_MNGINIT "/mtd0/res/mnginit.ini"
 #define FILE_MNGLOCAL "/mtd0/res/mnglocal.ini"
 
+// Host link kinds of setting.HostConnectionType.
+#define LINK_GPRS 0
+#define LINK_WIFI 1
+#define LINK_LAN 2
+#define LINK_PSTN 3
+
 struct PstnLine {
   char PhoneNumber[16];
   char OutLineNo[8];
@@ -31,7 +37,7 @@ struct Setting {
   int SupportUserFailedTimes;
   int IncompleteTransaction;    // 0, 1 or 2
   int MaxTransactions;
-  int HostConnectionType;       // 0 GPRS, 1 Wi-Fi, 2 LAN, 3 PSTN
+  int HostConnectionType;       // LINK_GPRS, LINK_WIFI, LINK_LAN or LINK_PSTN
   char TmsLastConnectionTime[32];
   int RedialTimes;
   int SupervisorCustomerReceit;

@@ -41,20 +41,16 @@ std::string localized(const std::string& text) {
   return out.data();
 }
 
-int number(const std::string& digits, size_t at, size_t width) { return std::stoi(digits.substr(at, width)); }
-
-// YYYYMMDD... as the date a person reads in the terminal's language: Solar Hijri in Persian,
-// Gregorian in English. Empty when it is not a date of the calendar's range.
+// A Gregorian date (YYYYMMDD) or date-time (YYYYMMDDhhmmss) as shown in either language: the
+// Solar Hijri date. Empty when it is not one the calendar converts.
 std::string shownDate(const std::string& digits) {
-  if (digits.size() < kBuildDateDigits || digits.find_first_not_of("0123456789") < kBuildDateDigits) return "";
-  int date[3] = {number(digits, 0, 4), number(digits, 4, 2), number(digits, 6, 2)};
-  if (currentLanguage() != LANGUAGE_ENGLISH) {
-    const int gregorian[3] = {date[0] % 100, date[1], date[2]};
-    if (date[0] < 2000 || !gregorianToShamsi(gregorian, date)) return "";
-  }
-  char text[CALENDAR_TEXT_SIZE];
-  std::snprintf(text, sizeof text, "%04d/%02d/%02d", date[0] % 10000, date[1] % 100, date[2] % 100);
-  return text;
+  char text[CALENDAR_TEXT_SIZE] = "";
+  return shamsiDateText(digits.c_str(), text) == 0 ? text : "";
+}
+
+std::string shownDateTime(const std::string& digits) {
+  char text[CALENDAR_TEXT_SIZE] = "";
+  return shamsiDateTimeText(digits.c_str(), text) == 0 ? text : "";
 }
 
 std::string buildDate() {
@@ -68,13 +64,7 @@ std::string lastTmsConnection() {
   std::string digits;
   for (char c : field(setting.TmsLastConnectionTime, sizeof setting.TmsLastConnectionTime))
     if (c >= '0' && c <= '9') digits += c;
-  if (digits.size() != kHostDateTimeDigits) return "";
-  const std::string date = shownDate(digits);
-  if (date.empty()) return "";
-  char text[CALENDAR_TEXT_SIZE];
-  std::snprintf(text, sizeof text, "%s-%02d:%02d:%02d", date.c_str(), number(digits, 8, 2) % 100,
-                number(digits, 10, 2) % 100, number(digits, 12, 2) % 100);
-  return text;
+  return digits.size() == kHostDateTimeDigits ? shownDateTime(digits) : "";
 }
 
 std::string uiText(int messageNumber) {

@@ -8,6 +8,7 @@
 
 #include "comm/comm.h"
 #include "comm/sim_registration.h"
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
@@ -101,6 +102,7 @@ int supportMenuBankCommunication() {
   setting.HostConnectionType = kind - 1;
   Step step = write("MISC", "HostConnectionType", kind - 1 == kHostLinkWifi ? "1" : "0");
   if (step != Step::Done) return leftAt("link kind", step);
+  managementFollowsLink(setting.HostConnectionType);
 
   if (setting.HostConnectionType == kHostLinkGprs) {
     getOperatorType();

@@ -1,12 +1,13 @@
-// Support menu item 2: the management server's addresses, for the link the terminal uses. Each
-// value is written to mnginit.ini as soon as it is confirmed; the client's copy (mnglocal.ini)
-// follows once all four are in.
+// Support menu item 2: the management server's addresses, those the download client calls (the
+// section its mode names, core/management_servers.h). Each value is written to mnginit.ini as soon
+// as it is confirmed; the client's copy (mnglocal.ini) follows once all four are in.
 #include <sdk.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "menus/menu_entries.h"
@@ -18,23 +19,14 @@
 
 namespace {
 
-constexpr int kHostLinkGprs = 0;
-constexpr int kHostLinkLan = 2;
 constexpr int kInputRow = 4;
 constexpr int kNoticeMs = 1500;
 constexpr int kPortMinDigits = 4;
 constexpr int kPortMaxDigits = 11;
 constexpr const char* kCopyMngInit = "cp " FILE_MNGINIT " " FILE_MNGLOCAL;
 
-struct ServerStep {
-  const char* addressKey;
-  const char* portKey;
-  int qualifier;   // first or second server
-};
-constexpr ServerStep kSteps[] = {
-    {"server1", "port1", UI_MSG_FIRST_SERVER},
-    {"server2", "port2", UI_MSG_SECOND_SERVER},
-};
+// The row under the prompt: first or second server.
+constexpr int kServerQualifiers[SDK_TMS_SERVER_COUNT] = {UI_MSG_FIRST_SERVER, UI_MSG_SECOND_SERVER};
 
 enum class Step { Done, Cancelled, NotWritten };
 
@@ -62,21 +54,21 @@ Step write(const char* section, const char* key, const char* value) {
   return result < 0 ? Step::NotWritten : Step::Done;
 }
 
-Step editAddress(const char* section, const ServerStep& step) {
+Step editAddress(const SdkTmsServerKeys& keys, int qualifier) {
   char current[EDIT_TEXT_SIZE] = {0};
-  getIniKeyValue(FILE_MNGINIT, section, step.addressKey, current, sizeof current);
-  prompt(UI_MSG_TMS_SERVER_ADDRESS, step.qualifier, current);
+  getIniKeyValue(FILE_MNGINIT, keys.section, keys.server, current, sizeof current);
+  prompt(UI_MSG_TMS_SERVER_ADDRESS, qualifier, current);
   char entered[EDIT_TEXT_SIZE] = {0};
   if (editIpAddress(kInputRow, current, entered) != 0) return Step::Cancelled;
-  return write(section, step.addressKey, withoutLeadingZeros(entered).c_str());
+  return write(keys.section, keys.server, withoutLeadingZeros(entered).c_str());
 }
 
-Step editPort(const char* section, const ServerStep& step) {
+Step editPort(const SdkTmsServerKeys& keys, int qualifier) {
   char port[kPortMaxDigits + 1] = {0};
-  getIniKeyValue(FILE_MNGINIT, section, step.portKey, port, sizeof port);
-  prompt(UI_MSG_TMS_SERVER_PORT, step.qualifier, "");
+  getIniKeyValue(FILE_MNGINIT, keys.section, keys.port, port, sizeof port);
+  prompt(UI_MSG_TMS_SERVER_PORT, qualifier, "");
   if (getNumbers(kInputRow, kPortMinDigits, kPortMaxDigits, DIALOG_TIMEOUT_MS, port, 0) != 0) return Step::Cancelled;
-  return write(section, step.portKey, port);
+  return write(keys.section, keys.port, port);
 }
 
 }  // namespace
@@ -101,18 +93,17 @@ std::string withoutLeadingZeros(const char* address) {
 }
 
 int supportMenuTmsCommunication() {
-  const char* section = setting.HostConnectionType == kHostLinkGprs  ? "GPRS"
-                        : setting.HostConnectionType == kHostLinkLan ? "LAN"
-                                                                     : nullptr;
-  if (!section) {
-    TRACE("supportMenuTmsCommunication: no management settings for link %d", setting.HostConnectionType);
+  // A dial-up terminal's management data are its phone lines, which this entry does not edit.
+  if (setting.HostConnectionType == LINK_PSTN) {
+    TRACE("supportMenuTmsCommunication: no management servers for link %d", setting.HostConnectionType);
     return 0;
   }
-  for (const ServerStep& step : kSteps) {
-    Step how = editAddress(section, step);
-    if (how != Step::Done) return leftAt(step.addressKey, how);
-    how = editPort(section, step);
-    if (how != Step::Done) return leftAt(step.portKey, how);
+  for (int i = 0; i < SDK_TMS_SERVER_COUNT; ++i) {
+    const SdkTmsServerKeys keys = managementServerKeys(i);
+    Step how = editAddress(keys, kServerQualifiers[i]);
+    if (how != Step::Done) return leftAt(keys.server, how);
+    how = editPort(keys, kServerQualifiers[i]);
+    if (how != Step::Done) return leftAt(keys.port, how);
   }
   int status = 0;
   int copied = sdkSysCmd(kCopyMngInit, &status);

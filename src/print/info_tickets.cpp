@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "core/management_servers.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
@@ -119,8 +120,6 @@ std::string sslValue() {
   return name;
 }
 
-enum LinkKind { LINK_GPRS = 0, LINK_WIFI = 1, LINK_LAN = 2, LINK_PSTN = 3 };
-
 void printHostLink() {
   switch (setting.HostConnectionType) {
     case LINK_GPRS:
@@ -144,7 +143,7 @@ void printHostLink() {
 }
 
 std::string mngValue(const char* section, const char* key) {
-  char value[128] = "";
+  char value[SDK_INI_VALUE_MAX] = "";
   getIniKeyValue(FILE_MNGINIT, section, key, value, sizeof value);
   return value;
 }
@@ -156,9 +155,12 @@ void printManagementServers() {
     justified(ui(UI_MSG_PHONE_LINE_2), localized(outline + "-" + mngValue("TEL", "tel2")));
     return;
   }
-  const char* section = setting.HostConnectionType == LINK_LAN ? "LAN" : "GPRS";
-  justified(ui(kMsgTmsFirst), localized(mngValue(section, "server1") + " : " + mngValue(section, "port1")));
-  justified(ui(kMsgTmsSecond), localized(mngValue(section, "server2") + " : " + mngValue(section, "port2")));
+  // The servers the download client calls, whatever link the host is reached on.
+  static const int kLabels[SDK_TMS_SERVER_COUNT] = {kMsgTmsFirst, kMsgTmsSecond};
+  for (int i = 0; i < SDK_TMS_SERVER_COUNT; ++i) {
+    const SdkTmsServerKeys keys = managementServerKeys(i);
+    justified(ui(kLabels[i]), localized(mngValue(keys.section, keys.server) + " : " + mngValue(keys.section, keys.port)));
+  }
 }
 
 void printServices() {

@@ -60,7 +60,7 @@ int tmsCircle(char* message) {
   std::memcpy(setting.TmsLastConnectionTime, when, sizeof when);
   updateSettingKeyValue("MISC", "TmsLastConnectionTime", when);
 
-  char local[UI_MSG_MERCHANT_COPY] = {0};
+  char local[SDK_TMS_MESSAGE_SIZE] = {0};
   char* words = message ? message : local;
   words[0] = '\0';
   int kind = kExchangeKind;
@@ -123,7 +123,7 @@ int shortcutSupervisorTMSconnect() {
     sdkDispClearScreen();
     showTitle(UI_MSG_TMS_CONNECT, 0);
     showMessageRow(UI_MSG_TMS_RECEIVING, 2, SDK_DISP_CENTER, 0);
-    char words[UI_MSG_MERCHANT_COPY] = {0};
+    char words[SDK_TMS_MESSAGE_SIZE] = {0};
     result = tmsCircle(words);
     char path[128];
     paramFilePath(path);

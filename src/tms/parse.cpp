@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/management_servers.h"
 #include "core/settings.h"
 #include "core/text_field.h"
 #include "tms/param_decode.h"
@@ -36,6 +37,7 @@ void applyLinkType(const ParamRow& row, const char* value) {
   char number[12];
   std::snprintf(number, sizeof number, "%d", setting.HostConnectionType);
   writeKey(row, number);
+  managementFollowsLink(setting.HostConnectionType);
 }
 
 void apply(const ParamRow& row, const char* value) {

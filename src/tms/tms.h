@@ -56,7 +56,7 @@ int readTmsSettingFile();
 int ParseTmsParam(const unsigned char* data, int length);
 
 // One exchange with the management server; the time of the attempt is recorded first. Returns the
-// SDK's result; message (128 bytes) receives the SDK's words about it.
+// SDK's result; message (SDK_TMS_MESSAGE_SIZE bytes) receives the SDK's words about it.
 int tmsCircle(char* message = nullptr);
 
 // The pending parameter file, if any: applied, deleted, and followed by a reboot (the call then does

@@ -29,10 +29,7 @@ namespace tms = termsdk::tms;
 constexpr const char* kSettingsFile = "/mtd0/res/mnglocal.ini";
 constexpr const char* kParamFileName = "TmsDownAppParam";
 constexpr int kDefaultTimeoutSeconds = 60;
-constexpr int kMessageCapacity = 128;
-// mnglocal.ini COMMUNICATE mode: "0" the terminal is on GPRS; every other link reaches the server
-// through the LAN settings.
-constexpr const char* kModeGprs = "0";
+constexpr int kMessageCapacity = SDK_TMS_MESSAGE_SIZE;
 
 struct Server {
   std::string host;
@@ -65,13 +62,16 @@ int failure(char* message, const std::string& shortText, const std::string& reas
   return SDK_ERR;
 }
 
+// The servers of the section COMMUNICATE mode names (sdkTmsServerKeys), in the order they are tried.
 std::vector<Server> serversOf(const termsdk::IniFile& ini, std::string& section) {
-  section = ini.value("COMMUNICATE", "mode").value_or("") == kModeGprs ? "GPRS" : "LAN";
+  const int mode = std::atoi(ini.value("COMMUNICATE", "mode").value_or("").c_str());
   std::vector<Server> servers;
-  for (const char* n : {"1", "2"}) {
+  for (int i = 0; i < SDK_TMS_SERVER_COUNT; ++i) {
+    const SdkTmsServerKeys keys = sdkTmsServerKeys(mode, i);
+    section = keys.section;
     Server s;
-    s.host = ini.value(section, std::string("server") + n).value_or("");
-    s.port = std::atoi(ini.value(section, std::string("port") + n).value_or("").c_str());
+    s.host = ini.value(keys.section, keys.server).value_or("");
+    s.port = std::atoi(ini.value(keys.section, keys.port).value_or("").c_str());
     if (!s.host.empty() && s.port > 0) servers.push_back(s);
   }
   return servers;

@@ -97,7 +97,12 @@ TEST_F(LinkTest, RegistrationBindsTheSimInserted) {
   addIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", "");
   readSettingFile();
   setting.HostConnectionType = LINK_GPRS;
+  // The management client's copy still names another link: registration puts it on GPRS too.
+  addIniKeyValue(FILE_MNGLOCAL, "COMMUNICATE", "mode", "5");
   EXPECT_GT(supportMenuRegisterSimCard(), 0);
+  char mode[8] = "";
+  getIniKeyValue(FILE_MNGLOCAL, "COMMUNICATE", "mode", mode, sizeof mode);
+  EXPECT_STREQ(mode, "0");
   char stored[80] = "";
   getIniKeyValue(FILE_SETTING, "GPRS", "SimCardId", stored, sizeof stored);
   EXPECT_STREQ(stored, "8998235000123456789");

@@ -244,13 +244,10 @@ TEST_F(ReportsMenu, ClearMenuRowsAndItsAccessCode) {
     const int labels[] = {132, 33, 39, 194, 197, 47};
     for (int row = 1; row <= 6; ++row)
       EXPECT_EQ(uitest::rowTexts(row).front(), message(labels[row - 1])) << language << " row " << row;
-    if (language == LANGUAGE_ENGLISH) {
-      EXPECT_EQ(rowText(5), "2022/06/29");
-      EXPECT_EQ(rowText(6), "2024/03/15-09:30:15");
-    } else {
-      EXPECT_EQ(rowText(5), printtest::fa("1401/04/08"));
-      EXPECT_EQ(rowText(6), printtest::fa("1402/12/25-09:30:15"));
-    }
+    // Solar Hijri in both languages; only the digits are the language's.
+    const bool english = language == LANGUAGE_ENGLISH;
+    EXPECT_EQ(rowText(5), english ? "1401/04/08" : printtest::fa("1401/04/08"));
+    EXPECT_EQ(rowText(6), english ? "1402/12/25-09:30:15" : printtest::fa("1402/12/25-09:30:15"));
   }
   const struct {
     const char* keys;

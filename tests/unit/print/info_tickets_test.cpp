@@ -68,6 +68,40 @@ TEST_F(InfoTicketsTest, SoftwareTicketInBothLanguages) {
   }
 }
 
+// The TMS lines name the servers the management client calls: those of the section its mode
+// (COMMUNICATE mode of mnginit.ini) picks, whatever link the host is reached on.
+TEST_F(InfoTicketsTest, SoftwareTicketPrintsTheManagementServersTheClientCalls) {
+  useLanguage(LANGUAGE_ENGLISH);
+  const struct {
+    const char* section;
+    const char* server1, *port1, *server2, *port2;
+  } servers[] = {{"GPRS", "10.0.0.1", "1111", "10.0.0.3", "3333"}, {"LAN", "10.0.0.2", "2222", "10.0.0.4", "4444"}};
+  for (const auto& s : servers) {
+    addIniKeyValue(FILE_MNGINIT, s.section, "server1", s.server1);
+    addIniKeyValue(FILE_MNGINIT, s.section, "port1", s.port1);
+    addIniKeyValue(FILE_MNGINIT, s.section, "server2", s.server2);
+    addIniKeyValue(FILE_MNGINIT, s.section, "port2", s.port2);
+  }
+  const struct {
+    const char* name;
+    int link;
+    const char* mode;
+    const char* first, *second;
+  } cases[] = {
+      {"GPRS", LINK_GPRS, "0", "10.0.0.1 : 1111", "10.0.0.3 : 3333"},
+      {"Wi-Fi", LINK_WIFI, "5", "10.0.0.2 : 2222", "10.0.0.4 : 4444"},
+      {"LAN, client still on GPRS", LINK_LAN, "0", "10.0.0.1 : 1111", "10.0.0.3 : 3333"},
+      {"LAN, client on the LAN settings", LINK_LAN, "5", "10.0.0.2 : 2222", "10.0.0.4 : 4444"},
+  };
+  for (const auto& c : cases) {
+    setting.HostConnectionType = c.link;
+    addIniKeyValue(FILE_MNGINIT, "COMMUNICATE", "mode", c.mode);
+    const std::vector<std::string> lines = printed(printPosSoftwareInfoTicket);
+    EXPECT_TRUE(hasLine(lines, pair(message(274), c.first))) << c.name;
+    EXPECT_TRUE(hasLine(lines, pair(message(275), c.second))) << c.name;
+  }
+}
+
 TEST_F(InfoTicketsTest, HardwareTicketIsEnglishOnAPersianTerminalWhichStaysPersian) {
   const std::vector<std::string> lines = printed(printPosHardwareInfoTicket);
   EXPECT_EQ(lines.front(), "Hardware information");

@@ -238,6 +238,23 @@ TEST(ParseTmsParam, PasswordsNeverReachTheTrace) {
   for (const auto& p : secrets) EXPECT_EQ(trace.find(p.value), std::string::npos) << p.label;
 }
 
+// The management client follows a link the server sets when the link has a client mode of its
+// own (GPRS); LAN and PSTN leave the client where it was.
+TEST(ParseTmsParam, TheClientFollowsALinkSetByTheServer) {
+  const struct {
+    const char* link;
+    const char* hostLink;
+    const char* mode;
+  } cases[] = {{"2", "0", "0"}, {"3", "2", "5"}, {"1", "3", "5"}};
+  for (const auto& c : cases) {
+    factoryFiles();
+    for (const char* file : {FILE_MNGINIT, FILE_MNGLOCAL}) addIniKeyValue(file, "COMMUNICATE", "mode", "5");
+    ASSERT_EQ(parse(build({{"02000006", c.link}})), 0);
+    EXPECT_EQ(key(FILE_SETTING, "MISC", "HostConnectionType"), c.hostLink) << c.link;
+    EXPECT_EQ(key(FILE_MNGLOCAL, "COMMUNICATE", "mode"), c.mode) << c.link;
+  }
+}
+
 }  // namespace
 
 namespace {
