@@ -102,7 +102,7 @@ int supportMenuBankCommunication() {
   setting.HostConnectionType = kind - 1;
   Step step = write("MISC", "HostConnectionType", kind - 1 == kHostLinkWifi ? "1" : "0");
   if (step != Step::Done) return leftAt("link kind", step);
-  managementFollowsLink(setting.HostConnectionType);
+  if (managementFollowsLink(setting.HostConnectionType) < 0) return leftAt("management link", Step::NotWritten);
 
   if (setting.HostConnectionType == kHostLinkGprs) {
     getOperatorType();
