@@ -183,8 +183,8 @@ int supportTELMdefualtConfiguration() {
     return kNotWritten;
   }
   int deleted = deleteAllTransactions();
-  TRACE("supportTELMdefualtConfiguration: transactions deleted[%d]", deleted);
   if (deleted != 1) {
+    TRACE("supportTELMdefualtConfiguration: transactions not deleted [%d]", deleted);
     // The rows are still there (the delete is one transaction): the settings go back with them.
     const int restored = setIniKeys(FILE_SETTING, kept, count);
     TRACE("supportTELMdefualtConfiguration: settings restored [%d]", restored);
@@ -195,7 +195,7 @@ int supportTELMdefualtConfiguration() {
   int keys = clearKeys(0);
   readSettingFile();
   if (setting.HostConnectionType == LINK_GPRS) gprsSetup();
-  TRACE("supportTELMdefualtConfiguration: keys cleared[%d]", keys);
+  TRACE("supportTELMdefualtConfiguration: transactions deleted[%d] keys cleared[%d]", deleted, keys);
   if (keys != SDK_OK) {
     // Settings and rows are reset; the keys are not all cleared. Said so, so that it is done again.
     menuNotice(UI_MSG_FAILED, kNoticeMs);

@@ -31,7 +31,9 @@ void expectInformationRows(Keypad& keys, TerminalProcess& terminal, int language
     const std::string shown = language == 1 ? value : persianDigits(value);
     EXPECT_TRUE(contains(screen, shown)) << shown << ": " << screen;
   }
-  if (language == 1) EXPECT_TRUE(contains(screen, "2022/06/29")) << screen;
+  // The build date (29 June 2022) in Solar Hijri in both languages.
+  const std::string built = language == 1 ? "1401/04/08" : persianDigits("1401/04/08");
+  EXPECT_TRUE(contains(screen, built)) << screen;
   keys.press("CANCEL");
   EXPECT_FALSE(keys.waitFor("G3QMR", 20000).empty());
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 # globs allowed), then "--" and the libraries it links.
 TARGETS='
 iso8583      src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_iso8583.cpp --
-tms_param    src/tms/parse.cpp src/tms/param_decode.cpp src/tms/param_table.cpp src/security/password_rule.cpp src/core/text_field.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp tests/fuzz/settings_shim.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_tms_param.cpp --
+tms_param    src/tms/parse.cpp src/tms/param_decode.cpp src/core/management_servers.cpp src/tms/param_table.cpp src/security/password_rule.cpp src/core/text_field.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp tests/fuzz/settings_shim.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_tms_param.cpp --
 answer_check src/transaction/answer_check.cpp src/host/telm_frame.cpp src/host/telm_mac.cpp src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_answer_check.cpp --
 host_data    src/core/text_field.cpp src/host/tagged_elements.cpp src/host/host_text.cpp src/host/private_data_answers.cpp src/iso8583/text_helpers.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_host_data.cpp --
 ini          sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp tests/fuzz/fuzz_ini.cpp --

@@ -4,10 +4,12 @@
 // the factory files. The target then checks what the download left in them.
 #include "settings_shim.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "core/settings.h"
 #include "sdk.h"
@@ -57,6 +59,17 @@ int addIniKeyValue(const char* path, const char* section, const char* key, const
   if (!ini.put(section, key, value)) __builtin_trap();
   file->text = ini.serialize();
   return 1;
+}
+
+// A link entry moves the management client's mode (core/management_servers.cpp), which reads it
+// back with this.
+int getIniKeyValue(const char* path, const char* section, const char* key, char* out, size_t outSize) {
+  ShimFile* file = fileOf(path);
+  if (!file || !out || outSize == 0) __builtin_trap();
+  const std::optional<std::string> value = termsdk::IniFile::parse(file->text).value(section, key);
+  if (!value) return SDK_ERR;
+  std::snprintf(out, outSize, "%s", value->c_str());
+  return SDK_OK;
 }
 
 int sdkSysCmd(const char* command, int* result) {

@@ -25,29 +25,11 @@ class FactoryReset : public hosttest::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ASSERT_EQ(deleteAllTransactions(), 1);
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_LOGON), 0);
-    remoteDisconnectX();
+    loggedOnWithoutRows();
     updateSettingKeyValue("MISC", "DefualtIp", "127.0.0.1");
     updateSettingKeyValue("MISC", "DefualtPort", "9999");
     replaceIniKeyValue(FILE_SETTING, "MISC", "MerchantPass", "1111");
     readSettingFile();
-  }
-
-  // A purchase the host approved and holds whose answer never reached its row: a reversal is owed.
-  void reversalOwed() {
-    card("130000");
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_PURCHASE), 0);
-    remoteDisconnectX();
-    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
-    currentTransaction.Status = TS_REQUEST_RECIEVE;
-    setField(currentTransaction.ResponseCode, "");
-    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
-    std::memset(&currentTransaction, 0, sizeof currentTransaction);
-    updateSettingKeyValue("MISC", "IncompleteTransaction", "2");
-    setting.IncompleteTransaction = 2;
   }
 
   int reset() {
@@ -60,7 +42,8 @@ class FactoryReset : public hosttest::HostFixture {
 // Broke: the reset deleted the owed row (the card stayed charged) and wrote GPRS keys the link
 // never reads, and said "done".
 TEST_F(FactoryReset, AnOwedReversalIsSentFirstOrNothingIsReset) {
-  reversalOwed();
+  // A purchase the host approved and holds whose answer never reached its row: a reversal is owed.
+  heldPurchaseAt(TS_REQUEST_RECIEVE, "", 2);
   const int owedRows = getTransactionCount();
 
   // The host cannot be reached: refused, and everything stays as it was.

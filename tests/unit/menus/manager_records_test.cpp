@@ -21,26 +21,7 @@ class ManagerRecords : public hosttest::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ASSERT_EQ(deleteAllTransactions(), 1);
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_LOGON), 0);
-    remoteDisconnectX();
-  }
-
-  // A purchase the host approved and holds, its row then set to the given status and code with
-  // the mark recovery reads: what a power cut at that step leaves.
-  void heldPurchaseAt(int status, const char* code, IncompleteTransactionState mark) {
-    card("130000");
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_PURCHASE), 0);
-    remoteDisconnectX();
-    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
-    currentTransaction.Status = status;
-    setField(currentTransaction.ResponseCode, code);
-    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
-    std::memset(&currentTransaction, 0, sizeof currentTransaction);
-    updateSettingKeyValue("MISC", "IncompleteTransaction", std::to_string(mark).c_str());
-    setting.IncompleteTransaction = mark;
+    loggedOnWithoutRows();
   }
 
   int confirmed(int (*entry)()) {

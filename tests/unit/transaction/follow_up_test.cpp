@@ -53,10 +53,7 @@ class FollowUps : public hosttest::HostFixture, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ASSERT_EQ(deleteAllTransactions(), 1);
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_LOGON), 0);
-    remoteDisconnectX();
+    loggedOnWithoutRows();
   }
 };
 

@@ -11,6 +11,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,28 @@ class HostFixture : public ::testing::Test {
     std::snprintf(setting.GprsIp, sizeof setting.GprsIp, "127.0.0.1");
     std::snprintf(setting.GprsPort, sizeof setting.GprsPort, "%d", port);
     ASSERT_EQ(gprsSetup(), 1);
+  }
+  // No rows, and the terminal logged on: the working keys a financial request needs.
+  void loggedOnWithoutRows() {
+    ASSERT_EQ(deleteAllTransactions(), 1);
+    ASSERT_EQ(linkUp(), 1);
+    ASSERT_EQ(doTransaction(TT_LOGON), 0);
+    remoteDisconnectX();
+  }
+  // A purchase the host approved and holds, its row then set to the given status and code with
+  // the mark recovery reads (0, 1 or 2): what a power cut at that step leaves.
+  void heldPurchaseAt(int status, const char* code, int mark) {
+    card("130000");
+    ASSERT_EQ(linkUp(), 1);
+    ASSERT_EQ(doTransaction(TT_PURCHASE), 0);
+    remoteDisconnectX();
+    ASSERT_EQ(getLastTransaction(), SDK_DB_OK);
+    currentTransaction.Status = status;
+    setField(currentTransaction.ResponseCode, code);
+    ASSERT_EQ(updateTransaction(), SDK_DB_OK);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    updateSettingKeyValue("MISC", "IncompleteTransaction", std::to_string(mark).c_str());
+    setting.IncompleteTransaction = mark;
   }
   // The link as the customer menu's thread leaves it.
   int linkUp() {

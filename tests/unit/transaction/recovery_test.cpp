@@ -21,10 +21,7 @@ class Recovery : public hosttest::HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    ASSERT_EQ(deleteAllTransactions(), 1);
-    ASSERT_EQ(linkUp(), 1);
-    ASSERT_EQ(doTransaction(TT_LOGON), 0);
-    remoteDisconnectX();
+    loggedOnWithoutRows();
     rows = getTransactionCount();
     tickets = ticketCount();
   }
