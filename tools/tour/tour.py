@@ -13,23 +13,20 @@ Only the Python standard library is used.
 """
 import argparse
 import html
-import json
 import os
-import re
 import shutil
 import signal
-import socket
-import subprocess
 import sys
 import tempfile
 import time
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "lib"))
+from payterm_drive import (IDLE_PATTERN, SOURCE_DIR, SUPPORT_PASSWORD, AcquirerSim,  # noqa: E402
+                           DriveFailure as TourFailure, Terminal, literal, load_messages, set_ini_key)
 
 # The demo terminal of the simulator's sample configuration and its demo card.
 TERMINAL_NUMBER = "12345678"
 MERCHANT_NUMBER = "123456789012345"
-SUPPORT_PASSWORD = "57094"
 MERCHANT_PASSWORD = "30716"
 DEMO_TRACK2 = "6037991234567893=29121010000012300000"
 DEMO_PIN = "1234"
@@ -41,154 +38,12 @@ MASKED = r"\*{%d}"               # a password or PIN as the screen shows it
 SCENE_DATE = "20260615"          # the terminal's date during the tour
 CLOCK_MARGIN_S = 0.03            # a sleep may end a little before the machine's second begins
 
-IDLE_PATTERN = "G3QMR"           # the version identifier on the idle screen
 TOUR_TIME_SCALE = 10             # waits and time-outs 10 times faster during the tour (an input
                                  # still waits 3 s for its next key)
 STEP_WAIT_MS = 20000
-SOCKET_WAIT_S = 15
 LANGUAGES = {"fa": 0, "en": 1}   # setting.ini Language
-MESSAGE_KEYS = {0: "Farsi", 1: "English"}
 PERSIAN_DIGITS = str.maketrans("0123456789", "۰۱۲۳۴۵۶۷۸۹")
 PARTS = ["service", "purchase", "balance", "bill", "lost", "report"]   # the tour's parts, in order
-
-
-class TourFailure(Exception):
-    pass
-
-
-def load_messages(language):
-    """The UI message texts of res/uimsg.ini in one language, by number."""
-    key = MESSAGE_KEYS[language] + "="
-    texts, number = {}, None
-    with open(os.path.join(SOURCE_DIR, "res", "uimsg.ini"), encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            m = re.match(r"\[(\d+)\]$", line)
-            if m:
-                number = int(m.group(1))
-            elif number is not None and line.startswith(key):
-                texts[number] = line[len(key):]
-    return texts
-
-
-def literal(text):
-    """A POSIX extended regular expression that matches the text as it is."""
-    return re.sub(r"([.^$|()\[\]{}*+?\\])", r"\\\1", text)
-
-
-def set_ini_key(path, section, key, value):
-    """Sets one key of an INI file, keeping everything else."""
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    inside, done = False, False
-    for i, line in enumerate(lines):
-        if line.startswith("["):
-            if inside:
-                lines.insert(i, key + "=" + value)
-                done = True
-                break
-            inside = line == "[" + section + "]"
-        elif inside and line.startswith(key + "="):
-            lines[i] = key + "=" + value
-            done = True
-            break
-    if not done:
-        if not inside:
-            lines.append("[" + section + "]")
-        lines.append(key + "=" + value)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
-
-
-class AcquirerSim:
-    def __init__(self, program, ledger, log_path):
-        self.program, self.ledger = program, ledger
-        self.log = open(log_path, "w")
-        self.proc = subprocess.Popen(
-            [program, "--ledger", ledger, "--listen", "127.0.0.1:0", "--admin", "127.0.0.1:0", "--tms", "127.0.0.1:0"],
-            stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.proc.stdout.readline()   # "ready listen=127.0.0.1:N tms=... admin=... ledger=..."
-        ports = dict(re.findall(r"(\w+)=[\d.]+:(\d+)", line))
-        if not line.startswith("ready") or "listen" not in ports:
-            raise TourFailure("acquirer-sim did not start: " + line + open(log_path).read())
-        self.port, self.admin_port = int(ports["listen"]), int(ports["admin"])
-
-    def admin(self, command):
-        with socket.create_connection(("127.0.0.1", self.admin_port), timeout=SOCKET_WAIT_S) as s:
-            s.sendall((command + "\n").encode())
-            answer = s.makefile().readline()
-        if not answer.startswith("ok"):
-            raise TourFailure("acquirer-sim refused '%s': %s" % (command, answer))
-
-    def ledger_report(self):
-        return subprocess.run([self.program, "ledger", "--ledger", self.ledger], capture_output=True, text=True).stdout
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
-
-
-class Terminal:
-    def __init__(self, program, root, snapshots):
-        self.program, self.root, self.snapshots = program, root, snapshots
-        self.proc = None
-
-    def start(self, time_scale):
-        args = [self.program, "--root", self.root, "--headless", "--time-scale", str(time_scale),
-                "--snapshots", self.snapshots]
-        self.log = open(os.path.join(self.snapshots, "terminal.log"), "a")
-        self.proc = subprocess.Popen(args, stdout=self.log, stderr=self.log)
-        deadline = time.monotonic() + SOCKET_WAIT_S
-        while not os.path.exists(self.socket_path()):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise TourFailure("the terminal did not start; see " + self.log.name)
-            time.sleep(0.05)
-
-    def socket_path(self):
-        return os.path.join(self.root, "control.sock")
-
-    def command(self, line, wait_s=SOCKET_WAIT_S):
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(wait_s + SOCKET_WAIT_S)
-            s.connect(self.socket_path())
-            s.sendall((line + "\n").encode())
-            answer = s.makefile(encoding="utf-8").readline()
-        return json.loads(answer) if answer.strip() else {}
-
-    def press(self, key):
-        # A key the screen being drawn flushed unread is pressed again.
-        for _ in range(5):
-            if self.command("key " + key).get("settled") != "dropped":
-                return
-
-    def type(self, digits):
-        for c in digits:
-            self.press(c)
-
-    def wait(self, pattern, ms=STEP_WAIT_MS):
-        answer = self.command("wait %s %d" % (pattern, ms), wait_s=ms / 1000)
-        return answer if answer.get("ok") else None
-
-    def tickets(self):
-        answer = self.command("tickets")
-        return answer if isinstance(answer, list) else answer.get("tickets", [])
-
-    def screen_text(self):
-        s = self.command("screen")
-        return "\n".join([s.get("title", "")] + [r.get("text", "") for r in s.get("rows", [])])
-
-    def trace(self):
-        try:
-            with open(os.path.join(self.root, "trace.log"), encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait()
 
 
 class Tour:
@@ -425,7 +280,8 @@ class Tour:
         set_ini_key(device, "CLOCK", "OffsetSeconds", str(int(first - time.time())))
         self.sim = AcquirerSim(os.path.join(build, "sim", "acquirer", "acquirer-sim"),
                                os.path.join(self.out, "acquirer-ledger.db"), os.path.join(self.out, "acquirer.log"))
-        self.term = Terminal(os.path.join(build, "src", "payterm"), root, self.out)
+        self.term = Terminal(os.path.join(build, "src", "payterm"), root, os.path.join(self.out, "terminal.log"),
+                             snapshots=self.out)
         self.term.start(TOUR_TIME_SCALE)
         started = time.monotonic()
         parts = [("service", self.bring_into_service), ("purchase", self.purchase), ("balance", self.balance),
