@@ -16,6 +16,7 @@
 #include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "security/pinpad.h"
+#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "storage/transaction_status.h"
 #include "trace/trace.h"
@@ -296,11 +297,30 @@ const AdmittingResult kAdmitting[] = {
     {25, "record not found: the host holds nothing to settle"},
     {34, "suspected fraud: the host keeps the card's case itself"},
 };
-// From here up: the host's busy and retry codes (the row stays due, the next run retries it; the
-// terminal itself is fine) and RECOVERY_NOTHING_TO_DO.
+// From here up: the host's codes that settle the follow-up without a "00", and
+// RECOVERY_NOTHING_TO_DO; its busy and retry codes leave the row due, which admitsCustomer checks
+// first.
 constexpr int kFirstHostBusyCode = 80;
 
+// True while the last row still owes the host an advice or a reversal. The record in work (the
+// card just swiped) is kept as it was.
+bool lastRowStillOwes() {
+  const TransactionRecord kept = currentTransaction;
+  const bool owes = getTransactionCount() > 0 && getLastTransaction() == SDK_DB_OK &&
+                    transactionMayStillSend(currentTransaction.Status);
+  currentTransaction = kept;
+  return owes;
+}
+
 bool admitsCustomer(int r) {
+  // A host that put the follow-up off ("busy", "try later") leaves the row due. The next customer's
+  // row would become the last one and recovery, which looks at the last row only, would never send
+  // the owed message: the hold would stay at the host with nothing on the terminal to settle it.
+  // So a row still due keeps the customer menu shut, whatever the host answered.
+  if (lastRowStillOwes()) {
+    TRACE("isPOSstateOK: recovery[%d] left the last row due", r);
+    return false;
+  }
   if (r >= kFirstHostBusyCode) return true;
   for (const AdmittingResult& a : kAdmitting) {
     if (a.result != r) continue;

@@ -367,8 +367,8 @@ TEST_F(CustomerServices, AnswerWithoutResponseCodeIsReversedAtOnce) {
 }
 
 // No answer at all, and the host busy (80) for the first two reversals: the row stays due through
-// the service and the next customer's terminal check, and the third attempt settles it. The
-// customer menu still opens meanwhile (80 is a "try later").
+// the service and the next customer's terminal check, which turns the customer away (a new row
+// would bury the owed one), and the third attempt settles it and lets the customer in.
 TEST_F(CustomerServices, LostAnswerIsReversedUntilTheHostTakesIt) {
   ASSERT_EQ(walk(kDemo, steps({{"Choose a service", "1"}, {"Enter amount", "100801E"}})), "");
   ASSERT_TRUE(backToIdle());
@@ -383,8 +383,12 @@ TEST_F(CustomerServices, LostAnswerIsReversedUntilTheHostTakesIt) {
   for (int attempt = 2; attempt <= 3; ++attempt) {
     SCOPED_TRACE("reversal attempt " + std::to_string(attempt));
     terminal.command(std::string("swipe ") + kDemo);
-    ASSERT_FALSE(keys.waitFor(uiText(36), 20000).empty()) << terminal.command("screen");
-    press('C');
+    if (attempt == 2) {
+      EXPECT_TRUE(traced("isPOSstateOK: recovery[80] left the last row due", 20000)) << trace();
+    } else {
+      ASSERT_FALSE(keys.waitFor(uiText(36), 20000).empty()) << terminal.command("screen");
+      press('C');
+    }
     ASSERT_TRUE(backToIdle());
     EXPECT_EQ(sim->requests("0400").size(), static_cast<size_t>(attempt)) << sim->log();
   }

@@ -21,7 +21,8 @@ struct Case {
   const char* action;     // the host's fault rule for the follow-up; "" answers it 00
   int status;             // stored after the follow-up
   const char* ledger;
-  int posState;           // isPOSstateOK(0) while the host keeps answering so
+  int posState;           // isPOSstateOK(0) while the host keeps answering so: a row left due
+                          // keeps the customer out, whatever the code
 };
 
 constexpr const char* kHeld = "consistent open=1 confirmed=0 reversed=0";
@@ -30,8 +31,8 @@ const Case kCases[] = {
     {"advice 00", FollowUp::Advice, "", TS_REQUEST_SUCCEED_FINALIZED, "consistent open=0 confirmed=1 reversed=0", 0},
     {"advice 12", FollowUp::Advice, "decline code=12", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
     {"advice 25", FollowUp::Advice, "decline code=25", TS_REQUEST_SUCCEED_FINALIZED, kHeld, 0},
-    {"advice 91", FollowUp::Advice, "decline code=91", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
-    {"advice 96", FollowUp::Advice, "decline code=96", TS_REQUEST_SUCCEED_PRINT, kHeld, 0},
+    {"advice 91", FollowUp::Advice, "decline code=91", TS_REQUEST_SUCCEED_PRINT, kHeld, -2},
+    {"advice 96", FollowUp::Advice, "decline code=96", TS_REQUEST_SUCCEED_PRINT, kHeld, -2},
     // The host confirmed it but the answer never came: the advice stays due, and blocks customers.
     {"advice none", FollowUp::Advice, "noanswer", TS_REQUEST_SUCCEED_PRINT, "consistent open=0 confirmed=1 reversed=0", -2},
     // A confirmation nobody can trust is no confirmation: the advice stays due.
@@ -41,8 +42,8 @@ const Case kCases[] = {
      0},
     {"reversal 12", FollowUp::Reversal, "decline code=12", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
     {"reversal 25", FollowUp::Reversal, "decline code=25", TS_REQUEST_REVERSE_FINALIZED, kHeld, 0},
-    {"reversal 91", FollowUp::Reversal, "decline code=91", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
-    {"reversal 96", FollowUp::Reversal, "decline code=96", TS_REQUEST_REVERSE_PRINT_72H, kHeld, 0},
+    {"reversal 91", FollowUp::Reversal, "decline code=91", TS_REQUEST_REVERSE_PRINT_72H, kHeld, -2},
+    {"reversal 96", FollowUp::Reversal, "decline code=96", TS_REQUEST_REVERSE_PRINT_72H, kHeld, -2},
     {"reversal none", FollowUp::Reversal, "noanswer", TS_REQUEST_REVERSE_PRINT_72H, "consistent open=0 confirmed=0 reversed=1",
      -2},
     {"reversal with a wrong MAC", FollowUp::Reversal, "badmac", TS_REQUEST_REVERSE_PRINT_72H,

@@ -184,16 +184,19 @@ TEST_F(Recovery, NothingToDoChangesNothingAndKeepsTheSwipedCard) {
   EXPECT_EQ(exchangesOf("0400") + exchangesOf("0220"), 0) << sim.log();
 }
 
-TEST_F(Recovery, AReversalTheHostPutsOffStaysDueAndTheCustomerMenuStillOpens) {
+// Broke: "busy" let the next customer in while the reversal was still due; the new row became the
+// last one, recovery never looked at the owed one again, and the host kept the hold for good.
+TEST_F(Recovery, AReversalTheHostPutsOffStaysDueAndKeepsTheCustomerMenuShut) {
   approvedPurchase("130000");
   leaveRowAt(TS_REQUEST_HAVE_NO_RESPONSE);
   ASSERT_EQ(sim.adminCommand("fault busy mti=0400 action=retry code=91 times=2"), "ok\n");
   EXPECT_EQ(checkLastTransactionStatus(1), 91);
   EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_PRINT_72H);
   EXPECT_EQ(setting.IncompleteTransaction, 2);
-  // Code 91 does not block a customer; the check retries the reversal on the way.
-  EXPECT_EQ(isPOSstateOK(0), 0);
+  // The check retries the reversal on the way; put off again, the customer is turned away.
+  EXPECT_EQ(isPOSstateOK(0), POS_EXCHANGE_DUE);
   EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_PRINT_72H);
+  expectLedger("consistent open=1 confirmed=0 reversed=0");
   // The host is back: the next run settles it.
   EXPECT_EQ(checkLastTransactionStatus(1), 0);
   EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_FINALIZED);
