@@ -7,39 +7,18 @@ loads every picture of index.html.
   index_page_test.py BUILD_DIR WORK_DIR
 """
 import os
-import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LEDGER_END = "consistent open=0 confirmed=2 reversed=1"
-# Marks every image of the page once it has loaded (or failed) and the page with data-checked.
-MARKER = ('<script>window.addEventListener("load",function(){for(const i of document.images)'
-          'i.setAttribute("data-loaded",i.complete&&i.naturalWidth>0?"yes":"no");'
-          'document.body.setAttribute("data-checked","yes")});</script>')
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "lib"))
+from page_check import loaded_page  # noqa: E402
 
 
 def images_loaded(folder, page):
     """(images on the page, images that did not load) as headless Chromium shows the page."""
-    check = os.path.join(folder, "check-" + page)
-    with open(os.path.join(folder, page), encoding="utf-8") as f:
-        text = f.read()
-    with open(check, "w", encoding="utf-8") as f:
-        f.write(text.replace("</body>", MARKER + "</body>"))
-    profile = tempfile.mkdtemp(prefix="tour-chromium-")
-    try:
-        dom = subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile,
-                              "--virtual-time-budget=20000", "--dump-dom", "file://" + check],
-                             capture_output=True, text=True, timeout=120).stdout
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-        os.remove(check)
-    if 'data-checked="yes"' not in dom:
-        raise AssertionError("Chromium did not finish loading %s:\n%s" % (page, dom[:2000]))
-    images = re.findall(r"<img [^>]*>", dom)
-    broken = [i for i in images if 'data-loaded="yes"' not in i]
+    _, images, broken = loaded_page(folder, page)
     return images, broken
 
 

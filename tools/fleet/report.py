@@ -23,11 +23,11 @@ def plots(fleet, out):
     done = [v for v in fleet.visits if v["latency"] is not None]
     names = []
     if done:
-        end = int(max(v["start"] for v in done)) + 1
-        counts = [0] * (end + 1)
-        for v in done:
-            counts[int(v["start"] + v["latency"])] = counts[min(end, int(v["start"] + v["latency"]))] + 1 \
-                if int(v["start"] + v["latency"]) <= end else counts[end]
+        # Each result counts in the second it came, swipe plus latency.
+        finished = [int(v["start"] + v["latency"]) for v in done]
+        counts = [0] * (max(finished) + 1)
+        for second in finished:
+            counts[second] += 1
         fig, ax = plt.subplots(figsize=(8, 3))
         ax.plot(range(len(counts)), counts)
         ax.set_xlabel("seconds since start")
