@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command.h"
+#include "core/atomic_file.h"
 #include "security/passwords.h"
 #include "tms/param_decode.h"
 #include "tms/tms.h"
@@ -51,19 +52,12 @@ int fetchCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "paytool: %s\n", reason.c_str());
     return 1;
   }
-  // Written beside the target and renamed over it, so a reader never sees half a file.
-  std::string temporary = out + ".part";
-  {
-    std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-    f.write(file.data(), static_cast<std::streamsize>(file.size()));
-    if (!f.flush()) {
-      std::fprintf(stderr, "paytool: cannot write %s\n", temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), out.c_str()) != 0) {
-    std::fprintf(stderr, "paytool: cannot write %s\n", out.c_str());
-    std::remove(temporary.c_str());
+  // Whole or not at all, as the terminal writes it; the toolbox's file is no terminal storage.
+  termsdk::FileWrite how;
+  how.home = termsdk::FileHome::Bench;
+  how.durable = false;
+  if (!termsdk::writeFileAtomically(out, file, how, &reason)) {
+    std::fprintf(stderr, "paytool: %s\n", reason.c_str());
     return 1;
   }
   std::printf("%zu parameters, %zu bytes written to %s\n", params.size(), file.size(), out.c_str());

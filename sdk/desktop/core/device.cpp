@@ -76,7 +76,7 @@ bool setDeviceValue(const std::string& section, const std::string& key, const st
   auto old = ini.value(section, key);
   if (old && *old == value) return true;   // nothing to write
   if (!ini.put(section, key, value)) return false;
-  if (!ini.saveAtomically(c.path)) return false;
+  if (!ini.saveAtomically(c.path, FileHome::Bench)) return false;
   c.loaded = false;   // read the saved file back at the next question, with its new stamp
   return true;
 }

@@ -117,8 +117,10 @@ bool writeRefused(Storage kind) {
   if (kind == Storage::Database) {
     if (reachedLocked(Countdown::StorageFullAt)) g_full = true;
     once = reachedLocked(Countdown::FailDbWrite);
-  } else {
+  } else if (kind == Storage::Settings) {
     once = reachedLocked(Countdown::FailIniWrite);
+  } else {
+    once = false;
   }
   return once || g_full;
 }

@@ -24,8 +24,9 @@ enum class Countdown {
   CutAfterReceive,    // the power goes once the Nth answer frame has arrived, before it is handed on
   FailDbWrite,        // the Nth row write of the record database fails (once)
   FailIniWrite,       // the Nth save of a settings file fails (once)
-  StorageFullAt,      // from the Nth row write of the record database on, every database and
-                      // settings-file write fails, until the value changes
+  StorageFullAt,      // from the Nth row write of the record database on, every write to the
+                      // terminal's storage fails (database, settings and every other file), until
+                      // the value changes
   FailConnect,        // the Nth connection attempt of the host link fails, and the next K-1 too
   FailSend,           // the Nth send on the host link fails, and the next K-1 too
   FailFile,           // the Nth read, deletion or move of a file (sdkReadFile, sdkDelFile, the rm and
@@ -33,7 +34,11 @@ enum class Countdown {
 };
 
 // What a storage write asks before it touches the file.
-enum class Storage { Database, Settings };
+enum class Storage {
+  Database,   // a row write of the record database: counts FailDbWrite and StorageFullAt
+  Settings,   // a save of a settings file: counts FailIniWrite
+  File,       // any whole file of the terminal's storage (core/atomic_file.h): counts nothing
+};
 
 // Counts one write of the kind; true when the storage refuses it (a one-shot countdown fired, or
 // the storage is full).

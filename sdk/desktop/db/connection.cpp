@@ -19,6 +19,7 @@
 #include "core/terminal.h"
 #include "db/counting_vfs.h"
 #include "db/database.h"
+#include "db/vfs_shim.h"
 
 namespace termsdk::db {
 namespace {
@@ -148,7 +149,7 @@ int openFile(const std::string& hostPath, bool readOnly) {
   int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!readOnly) makeDatabasePrivate(hostPath);
   sqlite3* handle = nullptr;
-  counting::install();
+  counting::install(shim::kHostVfsName);
   const std::string& vfs = vfsForOpen();
   int rc = sqlite3_open_v2(hostPath.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX,
                            vfs.empty() ? nullptr : vfs.c_str());

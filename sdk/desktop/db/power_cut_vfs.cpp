@@ -1,4 +1,4 @@
-// The "powercut" VFS: the host VFS with a memory of unsynced writes (see power_cut_vfs.h).
+// The "powercut" VFS: its parent VFS with a memory of unsynced writes (see power_cut_vfs.h).
 //
 // The model of the disk: a file's bytes as of its last sync are durable; anything written since
 // may be lost. Each write remembers the bytes it replaced, each truncation the bytes it cut off,
@@ -18,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "db/vfs_shim.h"
 
 namespace termsdk::db::powercut {
 namespace {
@@ -48,13 +50,9 @@ State& state() {
   return s;
 }
 
-sqlite3_vfs* g_host = nullptr;
-sqlite3_vfs g_vfs;
-
 struct File {
-  sqlite3_file base;     // must be first: SQLite sees this
-  sqlite3_file* real;    // the host VFS's file, allocated after this struct
-  std::string path;      // empty for files whose durability is of no interest (temp files)
+  shim::File shim;    // must be first: SQLite sees its base; the parent's file follows this struct
+  std::string path;   // empty for files whose durability is of no interest (temp files)
 };
 
 File* self(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
@@ -86,13 +84,9 @@ void remember(const std::string& path, Change change) {
 
 int xClose(sqlite3_file* f) {
   File* file = self(f);
-  int rc = file->real->pMethods ? file->real->pMethods->xClose(file->real) : SQLITE_OK;
+  int rc = file->shim.real->pMethods ? file->shim.real->pMethods->xClose(file->shim.real) : SQLITE_OK;
   file->path.~basic_string();
   return rc;
-}
-
-int xRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-  return self(f)->real->pMethods->xRead(self(f)->real, buffer, amount, offset);
 }
 
 int xWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
@@ -103,13 +97,13 @@ int xWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) 
   if (tracked(file)) {
     Change change;
     change.offset = offset;
-    change.sizeBefore = sizeOf(file->real);
-    change.before = readBytes(file->real, offset, amount, change.sizeBefore);
+    change.sizeBefore = sizeOf(file->shim.real);
+    change.before = readBytes(file->shim.real, offset, amount, change.sizeBefore);
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     change.after.assign(bytes, bytes + amount);
     remember(file->path, std::move(change));
   }
-  return file->real->pMethods->xWrite(file->real, data, amount, offset);
+  return file->shim.real->pMethods->xWrite(file->shim.real, data, amount, offset);
 }
 
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -121,11 +115,11 @@ int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     Change change;
     change.truncation = true;
     change.offset = size;
-    change.sizeBefore = sizeOf(file->real);
-    change.before = readBytes(file->real, size, change.sizeBefore - size, change.sizeBefore);
+    change.sizeBefore = sizeOf(file->shim.real);
+    change.before = readBytes(file->shim.real, size, change.sizeBefore - size, change.sizeBefore);
     remember(file->path, std::move(change));
   }
-  return file->real->pMethods->xTruncate(file->real, size);
+  return file->shim.real->pMethods->xTruncate(file->shim.real, size);
 }
 
 int xSync(sqlite3_file* f, int) {
@@ -142,34 +136,10 @@ int xSync(sqlite3_file* f, int) {
   return SQLITE_OK;
 }
 
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
-  return self(f)->real->pMethods->xFileSize(self(f)->real, size);
-}
-int xLock(sqlite3_file* f, int level) { return self(f)->real->pMethods->xLock(self(f)->real, level); }
-int xUnlock(sqlite3_file* f, int level) {
-  return self(f)->real->pMethods->xUnlock(self(f)->real, level);
-}
-int xCheckReservedLock(sqlite3_file* f, int* out) {
-  return self(f)->real->pMethods->xCheckReservedLock(self(f)->real, out);
-}
-int xFileControl(sqlite3_file* f, int op, void* arg) {
-  return self(f)->real->pMethods->xFileControl(self(f)->real, op, arg);
-}
-int xSectorSize(sqlite3_file* f) { return self(f)->real->pMethods->xSectorSize(self(f)->real); }
 int xDeviceCharacteristics(sqlite3_file* f) {
   // Claim nothing about atomic or safe-append writes: the model tears them.
   (void)f;
   return 0;
-}
-int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-  return self(f)->real->pMethods->xShmMap(self(f)->real, region, size, extend, out);
-}
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return self(f)->real->pMethods->xShmLock(self(f)->real, offset, n, flags);
-}
-void xShmBarrier(sqlite3_file* f) { self(f)->real->pMethods->xShmBarrier(self(f)->real); }
-int xShmUnmap(sqlite3_file* f, int deleteFlag) {
-  return self(f)->real->pMethods->xShmUnmap(self(f)->real, deleteFlag);
 }
 int xFetch(sqlite3_file*, sqlite3_int64, int, void** out) {
   *out = nullptr;   // no memory-mapped reads: every read goes through xRead
@@ -177,56 +147,42 @@ int xFetch(sqlite3_file*, sqlite3_int64, int, void** out) {
 }
 int xUnfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
 
-const sqlite3_io_methods kMethods = {
-    3,           xClose,       xRead,         xWrite,       xTruncate,
-    xSync,       xFileSize,    xLock,         xUnlock,      xCheckReservedLock,
-    xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
-    xShmBarrier, xShmUnmap,    xFetch,        xUnfetch};
+const sqlite3_io_methods kMethods = [] {
+  sqlite3_io_methods methods = shim::forwardingMethods();
+  methods.iVersion = 3;
+  methods.xClose = xClose;
+  methods.xWrite = xWrite;
+  methods.xTruncate = xTruncate;
+  methods.xSync = xSync;
+  methods.xDeviceCharacteristics = xDeviceCharacteristics;
+  methods.xFetch = xFetch;
+  methods.xUnfetch = xUnfetch;
+  return methods;
+}();
 
-int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   File* file = self(f);
-  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  int rc = shim::openParent(vfs, name, f, flags, outFlags);
+  if (rc != SQLITE_OK) return rc;
   new (&file->path) std::string();
-  int rc = g_host->xOpen(g_host, name, file->real, flags, outFlags);
-  if (rc != SQLITE_OK) {
-    file->path.~basic_string();
-    f->pMethods = nullptr;
-    return rc;
-  }
   constexpr int kDurable = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL;
   if (name && (flags & kDurable)) file->path = name;
   f->pMethods = &kMethods;
   return SQLITE_OK;
 }
 
-int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) {
+int vfsDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
   State& s = state();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.dead) return SQLITE_IOERR_DELETE;
     if (name) s.unsynced.erase(name);
   }
-  return g_host->xDelete(g_host, name, syncDir);
+  sqlite3_vfs* parent = shim::parentOf(vfs);
+  return parent->xDelete(parent, name, syncDir);
 }
-int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return g_host->xAccess(g_host, name, flags, out);
-}
-int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return g_host->xFullPathname(g_host, name, n, out);
-}
-void* vfsDlOpen(sqlite3_vfs*, const char* name) { return g_host->xDlOpen(g_host, name); }
-void vfsDlError(sqlite3_vfs*, int n, char* out) { g_host->xDlError(g_host, n, out); }
-void (*vfsDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
-  return g_host->xDlSym(g_host, handle, symbol);
-}
-void vfsDlClose(sqlite3_vfs*, void* handle) { g_host->xDlClose(g_host, handle); }
-int vfsRandomness(sqlite3_vfs*, int n, char* out) { return g_host->xRandomness(g_host, n, out); }
-int vfsSleep(sqlite3_vfs*, int micros) { return g_host->xSleep(g_host, micros); }
-int vfsCurrentTime(sqlite3_vfs*, double* out) { return g_host->xCurrentTime(g_host, out); }
-int vfsGetLastError(sqlite3_vfs*, int n, char* out) { return g_host->xGetLastError(g_host, n, out); }
-int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-  return g_host->xCurrentTimeInt64(g_host, out);
-}
+
+shim::Layer g_layer{kVfsName, sizeof(File), vfsOpen, vfsDelete, false};
 
 bool writeAll(int fd, const unsigned char* bytes, size_t n, off_t offset) {
   while (n > 0) {
@@ -293,34 +249,7 @@ void undo(int fd, const Change& change) {
 
 }  // namespace
 
-bool install() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] {
-    g_host = sqlite3_vfs_find(nullptr);
-    if (!g_host) return;
-    std::memset(&g_vfs, 0, sizeof g_vfs);
-    g_vfs.iVersion = 2;
-    g_vfs.szOsFile = static_cast<int>(sizeof(File)) + g_host->szOsFile;
-    g_vfs.mxPathname = g_host->mxPathname;
-    g_vfs.zName = kVfsName;
-    g_vfs.xOpen = vfsOpen;
-    g_vfs.xDelete = vfsDelete;
-    g_vfs.xAccess = vfsAccess;
-    g_vfs.xFullPathname = vfsFullPathname;
-    g_vfs.xDlOpen = vfsDlOpen;
-    g_vfs.xDlError = vfsDlError;
-    g_vfs.xDlSym = vfsDlSym;
-    g_vfs.xDlClose = vfsDlClose;
-    g_vfs.xRandomness = vfsRandomness;
-    g_vfs.xSleep = vfsSleep;
-    g_vfs.xCurrentTime = vfsCurrentTime;
-    g_vfs.xGetLastError = vfsGetLastError;
-    g_vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
-    ok = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
-  });
-  return ok;
-}
+bool install(const char* parentName) { return shim::install(g_layer, parentName); }
 
 void arm(const Plan& plan) {
   State& s = state();

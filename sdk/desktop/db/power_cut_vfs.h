@@ -1,7 +1,7 @@
 // A power cut below the process, for tests of the record database.
 //
-// The VFS "powercut" sits between SQLite and the host's own VFS and remembers every write to a
-// database, journal or log file that no sync has yet made durable. A plan arms a cut at the Nth
+// The VFS "powercut" sits between SQLite and the VFS it is installed over, and remembers every write
+// to a database, journal or log file that no sync has yet made durable. A plan arms a cut at the Nth
 // sync: that sync never completes, and from then on every write, sync, truncation and deletion
 // fails, as on a terminal whose power is gone. applyCut() then turns the files into what a disk
 // keeps after such a loss: every write not followed by a sync is undone, and the last of them may
@@ -32,8 +32,10 @@ struct Plan {
   Fate fate = Fate::UndoAll;
 };
 
-// Registers the VFS (once; not the default VFS). Returns false when SQLite refused it.
-bool install();
+// Registers the VFS over the VFS called parentName (db/vfs_shim.h), once; not the default VFS.
+// False when that VFS is not registered, SQLite refused the layer, or it was installed over
+// another parent before.
+bool install(const char* parentName);
 // Starts a new trial: forgets every remembered write and arms the plan.
 void arm(const Plan& plan);
 // Syncs seen since arm(), the cut one included.

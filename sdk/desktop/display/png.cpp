@@ -1,49 +1,49 @@
 #include "display/png.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <unistd.h>
+#include <string>
 
-#include "core/io_counts.h"
-#include "core/private_files.h"
+#include "core/atomic_file.h"
 
 namespace termsdk {
 namespace {
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
+// libpng's output, gathered into blocks: libpng hands over each chunk's header, data and check
+// apart, and a write(2) for each would cost more than the encoding of a small ticket.
+struct Sink {
+  int fd;
+  std::string pending;
+  bool failed = false;
+
+  static constexpr size_t kBlockBytes = 64 * 1024;
+  void drain() {
+    if (!failed && !writeAllTo(fd, pending.data(), pending.size())) failed = true;
+    pending.clear();
   }
 };
-using File = std::unique_ptr<FILE, FileCloser>;
 
-// Encodes rows (each rowBytes long, already in the PNG's sample layout) into hostPath through a
-// temporary file renamed into place.
-bool writeRows(const std::string& hostPath, int width, int height, int bitDepth, int colourType,
-               const uint8_t* rows, size_t rowBytes, bool sync, int zlibLevel, std::string* error) {
-  auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  const std::string temp = hostPath + ".part";
-  const int fd = openPrivateFile(temp, O_WRONLY | O_TRUNC);
-  File file(fd < 0 ? nullptr : ::fdopen(fd, "wb"));
-  if (fd >= 0 && !file) ::close(fd);
-  if (!file) return fail("cannot create " + hostPath);
-  io::noteTicketFile();
+void writeToSink(png_structp png, png_bytep data, png_size_t length) {
+  Sink* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  sink->pending.append(reinterpret_cast<const char*>(data), length);
+  if (sink->pending.size() >= Sink::kBlockBytes) sink->drain();
+  if (sink->failed) png_error(png, "write failed");
+}
+
+void flushSink(png_structp png) { static_cast<Sink*>(png_get_io_ptr(png))->drain(); }
+
+// Encodes rows (each rowBytes long, already in the PNG's sample layout) into the file.
+bool encodeRows(int fd, int width, int height, int bitDepth, int colourType, const uint8_t* rows, size_t rowBytes,
+                int zlibLevel) {
+  Sink sink{fd, {}, false};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    file.reset();
-    std::remove(temp.c_str());
-    return fail("cannot encode PNG");
+    return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &sink, writeToSink, flushSink);
   png_set_compression_level(png, zlibLevel);
   png_set_IHDR(png, info, width, height, bitDepth, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -52,13 +52,25 @@ bool writeRows(const std::string& hostPath, int width, int height, int bitDepth,
     png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * rowBytes));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool flushed = std::fflush(file.get()) == 0 && (!sync || io::sync(fileno(file.get())) == 0);
-  file.reset();
-  if (!flushed || std::rename(temp.c_str(), hostPath.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return fail("cannot write " + hostPath);
-  }
-  return true;
+  sink.drain();
+  return !sink.failed;
+}
+
+// The image written whole or not at all (core/atomic_file.h). Screenshots and tickets are the
+// bench's, not the terminal's storage: a full storage does not stop the printer.
+bool writeRows(const std::string& hostPath, int width, int height, int bitDepth, int colourType,
+               const uint8_t* rows, size_t rowBytes, bool durable, int zlibLevel, std::string* error) {
+  FileWrite how;
+  how.home = FileHome::Bench;
+  how.durable = durable;
+  how.ticket = true;
+  std::string reason;
+  const bool written = writeFileAtomically(
+      hostPath,
+      [&](int fd) { return encodeRows(fd, width, height, bitDepth, colourType, rows, rowBytes, zlibLevel); }, how,
+      &reason);
+  if (!written && error) *error = reason;
+  return written;
 }
 
 // Eight dots to the bits of a byte, the first dot in the high bit, a dot set when its byte is not 0.

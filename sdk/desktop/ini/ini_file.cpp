@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/atomic_file.h"
 #include "core/io_counts.h"
-#include "core/private_files.h"
 
 namespace termsdk {
 namespace {
@@ -21,19 +21,6 @@ std::string trim(const std::string& s) {
   if (b == std::string::npos) return "";
   size_t e = s.find_last_not_of(" \t\r\n");
   return s.substr(b, e - b + 1);
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -151,30 +138,14 @@ std::string IniFile::serialize() const {
   return out;
 }
 
-bool IniFile::saveAtomically(const std::string& hostPath) const {
-  // A file made read-only is not replaced: the rename below would ignore its mode (and so would
-  // an owner with every right), and a read-only settings file must keep what it says.
+bool IniFile::saveAtomically(const std::string& hostPath, FileHome home) const {
+  // A file made read-only is not replaced: the rename would ignore its mode (and so would an owner
+  // with every right), and a read-only settings file must keep what it says.
   struct stat target;
   if (::stat(hostPath.c_str(), &target) == 0 && (target.st_mode & S_IWUSR) == 0) return false;
-  std::string tmp = hostPath + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, termsdk::kPrivateFileMode);
-  if (fd < 0) return false;
-  io::noteFileCreated();
-  // Owner-only whatever the umask: settings hold passwords and the host address.
-  if (::fchmod(fd, termsdk::kPrivateFileMode) != 0) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  bool ok = writeAll(fd, serialize()) && io::sync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), hostPath.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  // Sync the folder so the rename itself survives a power cut.
-  io::syncFolderOf(hostPath);
-  return true;
+  FileWrite how;
+  how.home = home;
+  return writeFileAtomically(hostPath, serialize(), how);
 }
 
 std::optional<IniFile::InPlaceChange> IniFile::inPlaceChange(const std::string& before, const std::string& after) {

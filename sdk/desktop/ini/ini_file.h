@@ -1,7 +1,6 @@
 // An INI document in memory: sections and keys in file order, comment lines kept where they stood.
-// Shared by the SDK's INI service and by device.ini. Saving is atomic: the text goes to a temporary
-// file beside the target, is synced, and is renamed over it, so a power cut leaves the old file or
-// the new one, never a mix.
+// Shared by the SDK's INI service and by device.ini. Saving is atomic (core/atomic_file.h): a power
+// cut leaves the old file or the new one, never a mix.
 #ifndef TERMSDK_INI_INI_FILE_H
 #define TERMSDK_INI_INI_FILE_H
 
@@ -9,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "core/atomic_file.h"
 
 namespace termsdk {
 
@@ -27,7 +28,8 @@ class IniFile {
   // The same judgement on a text already parsed into ini, so that a load parses once.
   static bool isDamagedText(const std::string& text, const IniFile& ini);
   std::string serialize() const;
-  bool saveAtomically(const std::string& hostPath) const;
+  // device.ini is the bench's, not the terminal's storage: its saves are FileHome::Bench.
+  bool saveAtomically(const std::string& hostPath, FileHome home = FileHome::Terminal) const;
 
   // A change from one text of a file to another that may be written over the old bytes: the same
   // length, and every byte that differs inside one disk sector. A power cut during that write

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
-#include "core/io_counts.h"
+#include "core/atomic_file.h"
 #include "ped/crypto.h"
 #include <sdk/ped.h>
 
@@ -23,17 +22,6 @@ const char* prefix(SlotKind kind) {
     case SlotKind::Aes: return "aes";
   }
   return "x";
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool ensureFolder(const std::string& folder) {
@@ -56,26 +44,8 @@ bool KeyStore::write(SlotKind kind, int index, const uint8_t* key, size_t length
   if (index < 0 || index >= SDK_PED_SLOT_COUNT || !key || length == 0 || length > kMaxKeyLength)
     return false;
   if (folder_.empty() || !ensureFolder(folder_)) return false;
-  std::string target = slotPath(kind, index);
-  std::string tmpl = target + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());  // created 0600
-  if (fd < 0) return false;
-  io::noteFileCreated();
-  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, key, length) && io::sync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(name.data(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(name.data());
-    return false;
-  }
-  int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    io::sync(dir);
-    ::close(dir);
-  }
-  return true;
+  // Straight from the caller's buffer: no copy of the key is left in memory to wipe.
+  return writeFileAtomically(slotPath(kind, index), [key, length](int fd) { return writeAllTo(fd, key, length); });
 }
 
 bool KeyStore::read(SlotKind kind, int index, uint8_t* key, size_t& length) const {

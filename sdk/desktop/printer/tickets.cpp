@@ -1,15 +1,12 @@
 #include "printer/tickets.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
-#include "core/io_counts.h"
+#include "core/atomic_file.h"
 #include "core/private_files.h"
 #include "core/terminal.h"
 #include "display/png.h"
@@ -70,7 +67,6 @@ std::string numbered(int id, const char* suffix) {
 bool saveTicket(const std::vector<Line>& lines, std::string* error) {
   Store& s = store();
   const std::filesystem::path root(options().root);
-  std::error_code ec;
   makePrivateFolders((root / "printer").string());
 
   int id;
@@ -94,24 +90,13 @@ bool saveTicket(const std::vector<Line>& lines, std::string* error) {
     ticket.pngs.push_back(name);
   }
 
+  // The transcript beside the images: the bench's paper, not the terminal's storage, and not synced.
   const std::string textName = numbered(id, ".txt");
-  {
-    const int fd = openPrivateFile((root / (textName + ".part")).string(), O_WRONLY | O_TRUNC);
-    bool written = fd >= 0;
-    if (written) io::noteTicketFile();
-    for (size_t done = 0; written && done < ticket.text.size();) {
-      ssize_t n = ::write(fd, ticket.text.data() + done, ticket.text.size() - done);
-      written = n > 0;
-      if (written) done += static_cast<size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0) written = false;
-    if (!written) {
-      if (error) *error = "cannot write " + textName;
-      return false;
-    }
-  }
-  std::filesystem::rename(root / (textName + ".part"), root / textName, ec);
-  if (ec) {
+  FileWrite how;
+  how.home = FileHome::Bench;
+  how.durable = false;
+  how.ticket = true;
+  if (!writeFileAtomically((root / textName).string(), ticket.text, how)) {
     if (error) *error = "cannot write " + textName;
     return false;
   }

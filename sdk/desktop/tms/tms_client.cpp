@@ -1,24 +1,19 @@
 // The management client: one exchange with the management server named in mnglocal.ini, the
 // parameters left as TmsDownAppParam in the application directory.
 //
-// The file appears whole or not at all: it is written under a temporary name, synced, narrowed to
-// its owner and renamed over the old one. Every failure returns SDK_ERR, removes the temporary file
-// and says in a few words what went wrong (the long reason goes to the trace).
+// The file appears whole or not at all, owner-only (core/atomic_file.h), and a full storage refuses
+// it as it refuses every other write. Every failure returns SDK_ERR and says in a few words what
+// went wrong (the long reason goes to the trace).
 #include <sdk.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/terminal.h"
-#include "core/io_counts.h"
 #include "ini/ini_file.h"
 #include "tms/tms_wire.h"
 
@@ -77,40 +72,6 @@ std::vector<Server> serversOf(const termsdk::IniFile& ini, std::string& section)
   return servers;
 }
 
-// Writes the file under a temporary name and renames it into place; false leaves nothing behind.
-bool writeWhole(const std::string& path, const std::string& content, std::string& reason) {
-  std::string temporary = path + ".part";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    reason = "cannot create " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, 0600) == 0;
-  size_t written = 0;
-  while (ok && written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<size_t>(n);
-  }
-  ok = ok && termsdk::io::sync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    reason = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself lasts only once the folder is synced.
-  std::string folder = path.substr(0, path.find_last_of('/'));
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    termsdk::io::sync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int sdkSysTravelManage(int, int*, int showProgressWanted, char* message) {
@@ -154,7 +115,8 @@ extern "C" int sdkSysTravelManage(int, int*, int showProgressWanted, char* messa
   std::string file;
   if (!tms::buildParamFile(params, file, reason)) return failure(message, "answer not usable", reason);
   std::string path = termsdk::mapPath(std::string(termsdk::appDirTerminalPath()) + kParamFileName);
-  if (!writeWhole(path, file, reason)) return failure(message, "cannot save parameters", reason);
+  if (!termsdk::writeFileAtomically(path, file, {}, &reason))
+    return failure(message, "cannot save parameters", reason);
   trace(std::to_string(params.size()) + " parameters written to " + kParamFileName);
   say(message, std::to_string(params.size()) + " parameters received");
   showProgress(progress, "Received");

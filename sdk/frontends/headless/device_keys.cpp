@@ -33,7 +33,7 @@ const DeviceKey kDeviceKeys[] = {
     {"fail-db-write", "FAULTS", "FailDbWrite", 0, 999999, "the Nth database write fails, 0 none"},
     {"fail-ini-write", "FAULTS", "FailIniWrite", 0, 999999, "the Nth settings-file write fails, 0 none"},
     {"storage-full-at", "FAULTS", "StorageFullAt", 0, 999999,
-     "every database and settings-file write fails from the Nth database write on, 0 none"},
+     "every write to the terminal's storage fails from the Nth database write on, 0 none"},
     {"fail-file-at", "FAULTS", "FailFileAt", 0, 999999, "the Nth file read, deletion or move fails, 0 none"},
     {"fail-file-times", "FAULTS", "FailFileTimes", 0, 999999, "file reads, deletions and moves that fail from the Nth on"},
 };

@@ -124,14 +124,14 @@ TEST(IniService, SaveReplacesTheFileWholeAndKeepsComments) {
   sdkIniClose(h);
   EXPECT_EQ(readHostFile(host), "; keep me\n[S]\n; and me\nx=2\n");
   struct stat st;
-  EXPECT_NE(stat((host + ".tmp").c_str(), &st), 0) << "the temporary file is renamed away";
+  EXPECT_NE(stat((host + ".part").c_str(), &st), 0) << "the temporary file is renamed away";
 }
 
 TEST(IniService, SaveFailureLeavesTheOldFile) {
   paytest::terminalRoot();
   std::string host = paytest::rootPath("mtd0/res/blocked.ini");
   writeHostFile(host, "[S]\nx=old\n");
-  mkdir((host + ".tmp").c_str(), 0755);   // the temporary file cannot be made
+  mkdir((host + ".part").c_str(), 0755);   // the temporary file cannot be made
   SdkIni* h = sdkIniLoad("/mtd0/res/blocked.ini");
   sdkIniAddKeyValue(h, "S", "x", "newer", "");   // longer: only a rewrite can save it
   EXPECT_EQ(sdkIniSave(h, "/mtd0/res/blocked.ini"), SDK_ERR);

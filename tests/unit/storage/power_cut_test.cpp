@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "db/counting_vfs.h"
 #include "db/power_cut_vfs.h"
 #include "db_fixture.h"
 
@@ -74,7 +75,8 @@ class PowerCut : public FreshDb {
  protected:
   void SetUp() override {
     FreshDb::SetUp();
-    ASSERT_TRUE(powercut::install());
+    // Over the counting layer the terminal's database stands on (FreshDb has opened it).
+    ASSERT_TRUE(powercut::install(termsdk::db::counting::kVfsName));
   }
   void TearDown() override {
     termsdk::db::close();

@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/faults.h"
 #include "core/terminal.h"
 #include "ini/ini_file.h"
 #include "sim_process.h"
+#include "storage/database.h"
 #include "temp_dir.h"
 #include "terminal_root.h"
 #include "param_file.h"
@@ -213,6 +215,38 @@ TEST(ManagementClient, AnAnswerCutOrGarbledLeavesNoFile) {
   std::string words;
   EXPECT_EQ(download(words), SDK_ERR);
   EXPECT_EQ(readHostFile(paramFile()), good);
+  std::filesystem::remove(paramFile());
+}
+
+// A full storage refuses the parameter file as it refuses every other write of the terminal: the
+// download fails, no partial file is left, and a file from an earlier download stays as it was.
+TEST(ManagementClient, AFullStorageRefusesTheParameterFile) {
+  paytest::terminalRoot();
+  ASSERT_EQ(loadDb(1), SDK_DB_OK);
+  const std::string answer = "TMS/1 OK 2\n01000014 0\n05000001 4321%0A\nEND\n";
+  for (bool earlierFile : {false, true}) {
+    SCOPED_TRACE(earlierFile ? "over an earlier file" : "no file before");
+    std::filesystem::remove(paramFile());
+    std::string words;
+    if (earlierFile) {
+      OneShotServer server("TMS/1 OK 1\n01000014 1\nEND\n");
+      serversAre(server.port());
+      ASSERT_EQ(download(words), SDK_OK) << words;
+    }
+    const std::string before = readHostFile(paramFile());
+    OneShotServer server(answer);
+    serversAre(server.port());
+    // The storage fills up at a database write; from then on nothing more is stored.
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 1);
+    std::memset(&currentTransaction, 0, sizeof currentTransaction);
+    EXPECT_NE(insertTransaction(), SDK_DB_OK);
+    EXPECT_EQ(download(words), SDK_ERR);
+    EXPECT_EQ(words, "cannot save parameters");
+    termsdk::faults::arm(termsdk::faults::Countdown::StorageFullAt, 0);
+    EXPECT_FALSE(std::filesystem::exists(paramFile() + ".part"));
+    EXPECT_EQ(std::filesystem::exists(paramFile()), earlierFile);
+    EXPECT_EQ(readHostFile(paramFile()), before);
+  }
   std::filesystem::remove(paramFile());
 }
 
