@@ -103,12 +103,12 @@ int clearMenu() {
     std::string value;
   };
   const Row rows[kRowCount] = {
-      {132, field(setting.SerialNo, sizeof setting.SerialNo)},
+      {UI_MSG_SERIAL_NO, field(setting.SerialNo, sizeof setting.SerialNo)},
       {UI_MSG_TERMINAL, field(config.TerminalNo, sizeof config.TerminalNo)},
-      {39, field(config.MerchantNo, sizeof config.MerchantNo)},
-      {194, appVersionId},
-      {197, buildDate()},
-      {47, lastTmsConnection()},
+      {UI_MSG_MERCHANT, field(config.MerchantNo, sizeof config.MerchantNo)},
+      {UI_MSG_APP_VERSION, appVersionId},
+      {UI_MSG_BUILD_DATE, buildDate()},
+      {UI_MSG_LAST_TMS_CONNECTION, lastTmsConnection()},
   };
   sdkDispClearScreen();
   int key = 0;
