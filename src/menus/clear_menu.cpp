@@ -75,8 +75,7 @@ std::string uiText(int messageNumber) {
 
 int secondPage() {
   sdkDispClearScreen();
-  drawBmp(4, 209, 312, 30,
-          currentLanguage() == LANGUAGE_ENGLISH ? "/mtd0/res/downPrintEn.bmp" : "/mtd0/res/downPrint.bmp");
+  drawKeyHintBar(KEY_HINT_PRINT_CANCEL);
   const int key = showMessageJustifiedNegativeEx(uiText(UI_MSG_SIM_CARD_ID).c_str(),
                                                  localized(field(setting.SimCardId, sizeof setting.SimCardId)).c_str(),
                                                  2, 0, kPageWaitMs);
