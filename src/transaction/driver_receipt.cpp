@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "print/print.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
 #include "ui/screen.h"

@@ -15,7 +15,7 @@
 #include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
 #include "transaction/terminal_check.h"
