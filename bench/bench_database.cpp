@@ -19,7 +19,7 @@
 #include "core/terminal.h"
 #include "db/database.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 
 namespace {
 

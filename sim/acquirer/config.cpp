@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "host_text.h"
+#include "host_text_encode.h"
 #include "ini/ini_file.h"
 
 namespace acquirer {

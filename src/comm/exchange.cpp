@@ -5,7 +5,7 @@
 #include "comm/comm.h"
 #include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "ui/screen.h"
 #include "trace/trace.h"
 

@@ -30,6 +30,10 @@ int packTaggedElements(const TaggedElement* elements, int count, char* destinati
 // length that is not two digits 01 to 99, at an element that runs past the end of the text, and
 // after MAX_TAGGED_ELEMENTS elements.
 int unpackTaggedElements(const char* text, TaggedElement* elements);
+// True when unpacking reads the length characters of text to their end: each is part of an element,
+// there is no NUL among them and no more than MAX_TAGGED_ELEMENTS elements. A field that is not
+// whole would be read in part, so it is not to be read at all.
+bool wholeTaggedElements(const char* text, size_t length);
 
 // Request builders: each appends its elements to destination; 0, or -1 when they do not fit.
 int setVersionBit48(const char* version, char* destination, size_t destinationSize);

@@ -10,6 +10,17 @@
 namespace {
 constexpr int kHeader = 5;  // two length digits and the tag
 constexpr int kMaxValue = 99;
+
+// The value length of the element that stands whole at p in the first total characters of text:
+// two digits 01 to 99, the tag and that many characters. 0 where none does, which ends the field:
+// a zero length, a length that is not two digits, an element running past the text.
+size_t elementAt(const char* text, size_t total, size_t p) {
+  if (total - p < kHeader) return 0;
+  char hi = text[p], lo = text[p + 1];
+  if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return 0;
+  size_t length = static_cast<size_t>((hi - '0') * 10 + (lo - '0'));
+  return p + kHeader + length <= total ? length : 0;
+}
 }  // namespace
 
 int packTaggedElements(const TaggedElement* elements, int count, char* destination,
@@ -35,20 +46,26 @@ int unpackTaggedElements(const char* text, TaggedElement* elements) {
   size_t total = std::strlen(text);
   size_t p = 0;
   int count = 0;
-  while (count < MAX_TAGGED_ELEMENTS && p + 2 <= total) {
-    char hi = text[p], lo = text[p + 1];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') break;
-    size_t length = static_cast<size_t>((hi - '0') * 10 + (lo - '0'));
-    // A zero length ends the field; an element running past the text ends it too.
-    if (length == 0 || p + kHeader + length > total) break;
-    TaggedElement& e = elements[count];
+  for (size_t length; count < MAX_TAGGED_ELEMENTS && (length = elementAt(text, total, p)) != 0;
+       p += kHeader + length) {
+    TaggedElement& e = elements[count++];
     e.length = static_cast<int32_t>(length);
     std::memcpy(e.tag, text + p + 2, 3);
     e.tag[3] = '\0';
     std::memcpy(e.value, text + p + kHeader, length);
     e.value[length] = '\0';
-    p += kHeader + length;
-    ++count;
   }
   return count;
+}
+
+bool wholeTaggedElements(const char* text, size_t length) {
+  if (!text) return length == 0;
+  // Unpacking reads up to the first NUL: what lies behind one would never be read.
+  if (strnlen(text, length) != length) return false;
+  size_t p = 0;
+  int count = 0;
+  for (size_t valueLength; count < MAX_TAGGED_ELEMENTS && (valueLength = elementAt(text, length, p)) != 0;
+       p += kHeader + valueLength)
+    ++count;
+  return p == length;
 }

@@ -75,8 +75,7 @@ std::string uiText(int messageNumber) {
 
 int secondPage() {
   sdkDispClearScreen();
-  drawBmp(4, 209, 312, 30,
-          currentLanguage() == LANGUAGE_ENGLISH ? "/mtd0/res/downPrintEn.bmp" : "/mtd0/res/downPrint.bmp");
+  drawKeyHintBar(KEY_HINT_PRINT_CANCEL);
   const int key = showMessageJustifiedNegativeEx(uiText(UI_MSG_SIM_CARD_ID).c_str(),
                                                  localized(field(setting.SimCardId, sizeof setting.SimCardId)).c_str(),
                                                  2, 0, kPageWaitMs);
@@ -103,12 +102,12 @@ int clearMenu() {
     std::string value;
   };
   const Row rows[kRowCount] = {
-      {132, field(setting.SerialNo, sizeof setting.SerialNo)},
+      {UI_MSG_SERIAL_NO, field(setting.SerialNo, sizeof setting.SerialNo)},
       {UI_MSG_TERMINAL, field(config.TerminalNo, sizeof config.TerminalNo)},
-      {39, field(config.MerchantNo, sizeof config.MerchantNo)},
-      {194, appVersionId},
-      {197, buildDate()},
-      {47, lastTmsConnection()},
+      {UI_MSG_MERCHANT, field(config.MerchantNo, sizeof config.MerchantNo)},
+      {UI_MSG_APP_VERSION, appVersionId},
+      {UI_MSG_BUILD_DATE, buildDate()},
+      {UI_MSG_LAST_TMS_CONNECTION, lastTmsConnection()},
   };
   sdkDispClearScreen();
   int key = 0;

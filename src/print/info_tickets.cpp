@@ -33,27 +33,6 @@ constexpr int kRight = 2;
 constexpr int kInfoMerchantSpacing = 10;
 constexpr int kMainAccountType = 1;
 
-enum : int {
-  kMsgTerminal = 33,
-  kMsgMerchant = 39,
-  kMsgSerial = 132,
-  kMsgPostalCode = 144,
-  kMsgMainAccount = 146,
-  kMsgOtherAccount = 177,
-  kMsgSimCard = 325,
-  kMsgDateTime = 107,
-  kMsgHardwareTitle = 329,
-  kMsgConnection = 272,
-  kMsgNii = 309,
-  kMsgHostAddress = 175,
-  kMsgSsl = 277,
-  kMsgOn = 166,
-  kMsgOff = 167,
-  kMsgTmsFirst = 274,
-  kMsgTmsSecond = 275,
-  kMsgServices = 278,
-};
-
 const char* kZeros = "00000000";
 
 std::string orZeros(const std::string& value) { return value.empty() ? kZeros : value; }
@@ -94,7 +73,7 @@ void printAccounts() {
   for (int i = 0; i < count && i < IBAN_COUNT; ++i) {
     const IbanInfo& account = ibanInfo[i];
     if (whole(account.iban).empty()) continue;
-    justified(ui(account.ibanType == kMainAccountType ? kMsgMainAccount : kMsgOtherAccount),
+    justified(ui(account.ibanType == kMainAccountType ? UI_MSG_MAIN_ACCOUNT : UI_MSG_SUB_ACCOUNT),
               english ? whole(account.bankNameEn) : whole(account.bankNameFa), kCentred);
     sdkPrintStr(localized(whole(account.iban)).c_str(), bodyFont, kRight, 0, printSpacing);
   }
@@ -102,19 +81,19 @@ void printAccounts() {
 
 // The identity lines the configuration and software tickets share, after the terminal line.
 void printMerchantIdentity(bool simFirst) {
-  justified(ui(kMsgSerial), localized(whole(setting.SerialNo)));
-  if (simFirst) justified(ui(kMsgSimCard), localized(whole(setting.SimCardId)));
-  justified(ui(kMsgMerchant), localized(orZeros(whole(config.MerchantNo))));
-  justified(ui(kMsgPostalCode), localized(whole(config.MerchantPostalCode)));
+  justified(ui(UI_MSG_SERIAL_NO), localized(whole(setting.SerialNo)));
+  if (simFirst) justified(ui(UI_MSG_SIM_CARD_ID), localized(whole(setting.SimCardId)));
+  justified(ui(UI_MSG_MERCHANT), localized(orZeros(whole(config.MerchantNo))));
+  justified(ui(UI_MSG_POSTAL_CODE), localized(whole(config.MerchantPostalCode)));
 }
 
-std::string terminalLabel() { return ui(kMsgTerminal) + ": " + localized(orZeros(whole(config.TerminalNo))); }
+std::string terminalLabel() { return ui(UI_MSG_TERMINAL) + ": " + localized(orZeros(whole(config.TerminalNo))); }
 
 // The SSL names are reversed for a Persian line, which is mirrored whole; an English line shows
 // them as they are.
 std::string sslValue() {
   static const char* const kNames[] = {nullptr, "SSLv3", "TLSv1p2"};
-  if (setting.SslType < 1 || setting.SslType > 2) return ui(kMsgOff);
+  if (setting.SslType < 1 || setting.SslType > 2) return ui(UI_MSG_OFF);
   std::string name = kNames[setting.SslType];
   if (currentLanguage() != LANGUAGE_ENGLISH) name.assign(name.rbegin(), name.rend());
   return name;
@@ -127,12 +106,12 @@ void printHostLink() {
       const bool gprs = setting.HostConnectionType == LINK_GPRS;
       const std::string address = gprs ? whole(setting.GprsIp) : whole(setting.LanIp);
       const std::string port = gprs ? whole(setting.GprsPort) : whole(setting.LanPort);
-      justified(ui(kMsgHostAddress), localized(address + " : " + port));
-      justified(ui(kMsgSsl), sslValue());
+      justified(ui(UI_MSG_SERVER_ADDRESS), localized(address + " : " + port));
+      justified(ui(UI_MSG_SSL), sslValue());
       return;
     }
     case LINK_PSTN: {
-      static const int kLines[] = {300, 301, 302};
+      static const int kLines[] = {UI_MSG_PHONE_LINE_1, UI_MSG_PHONE_LINE_2, UI_MSG_PHONE_LINE_3};
       for (int i = 0; i < 3; ++i)
         justified(ui(kLines[i]), localized(whole(setting.Pstn[i].OutLineNo) + "-" + whole(setting.Pstn[i].PhoneNumber)));
       return;
@@ -156,7 +135,7 @@ void printManagementServers() {
     return;
   }
   // The servers the download client calls, whatever link the host is reached on.
-  static const int kLabels[SDK_TMS_SERVER_COUNT] = {kMsgTmsFirst, kMsgTmsSecond};
+  static const int kLabels[SDK_TMS_SERVER_COUNT] = {UI_MSG_TMS_SERVER_1, UI_MSG_TMS_SERVER_2};
   for (int i = 0; i < SDK_TMS_SERVER_COUNT; ++i) {
     const SdkTmsServerKeys keys = managementServerKeys(i);
     justified(ui(kLabels[i]), localized(mngValue(keys.section, keys.server) + " : " + mngValue(keys.section, keys.port)));
@@ -169,13 +148,18 @@ void printServices() {
     const int* on;
   };
   const Service kServices[] = {
-      {3, &setting.SupportPurchase},           {37, &setting.SupportPurchaseId},
-      {334, &setting.SupportSubsidyPurchase},  {2, &setting.SupportBalance},
-      {74, &setting.SupportTopupCharge},       {78, &setting.SupportVoucherCharge},
-      {34, &setting.SupportBillPayment},       {44, &setting.SupportRollRequest},
-      {321, &setting.SupportSimCardRegister},  {331, &setting.SupportShareAtOrigin},
+      {UI_MSG_PURCHASE, &setting.SupportPurchase},
+      {UI_MSG_PURCHASE_WITH_ID, &setting.SupportPurchaseId},
+      {UI_MSG_SUBSIDY_PURCHASE, &setting.SupportSubsidyPurchase},
+      {UI_MSG_BALANCE_INQUIRY, &setting.SupportBalance},
+      {UI_MSG_DIRECT_TOPUP, &setting.SupportTopupCharge},
+      {UI_MSG_CHARGE_VOUCHER, &setting.SupportVoucherCharge},
+      {UI_MSG_BILL_PAYMENT, &setting.SupportBillPayment},
+      {UI_MSG_ROLL_REQUEST, &setting.SupportRollRequest},
+      {UI_MSG_SIM_REGISTRATION, &setting.SupportSimCardRegister},
+      {UI_MSG_SHARE_AT_ORIGIN_SERVICE, &setting.SupportShareAtOrigin},
   };
-  for (const Service& s : kServices) justified(ui(s.message), ui(*s.on ? kMsgOn : kMsgOff));
+  for (const Service& s : kServices) justified(ui(s.message), ui(*s.on ? UI_MSG_ON : UI_MSG_OFF));
 }
 
 // The terminal's language for the life of the guard; the fonts follow at the printer check and
@@ -203,11 +187,12 @@ int printConnectionType(int type) {
     int type;
     int message;
   };
-  static const Kind kKinds[] = {{LINK_GPRS, 311}, {LINK_WIFI, 178}, {LINK_LAN, 310}, {LINK_PSTN, 312}};
+  static const Kind kKinds[] = {
+      {LINK_GPRS, UI_MSG_LINK_GPRS}, {LINK_WIFI, UI_MSG_WIFI}, {LINK_LAN, UI_MSG_LINK_LAN}, {LINK_PSTN, UI_MSG_LINK_PSTN}};
   std::string value;
   for (const Kind& k : kKinds)
     if (k.type == type) value = ui(k.message);
-  return justified(ui(kMsgConnection), value);
+  return justified(ui(UI_MSG_CONNECTION_TYPE), value);
 }
 
 int printConfigTicket() {
@@ -217,7 +202,7 @@ int printConfigTicket() {
   printBarcode(whole(config.TerminalNo));
   printMerchantIdentity(false);
   printAccounts();
-  justified(ui(kMsgSimCard), localized(whole(setting.SimCardId)));
+  justified(ui(UI_MSG_SIM_CARD_ID), localized(whole(setting.SimCardId)));
   printBarcode(whole(setting.SimCardId));
   TRACE("printConfigTicket");
   return printed(printTicketEnd(kInfoMerchantSpacing));
@@ -232,13 +217,13 @@ int printPosSoftwareInfoTicket() {
   printSeparator(1);
   printTicketType(kLinkHeaderKind, "", 0, 0);
   printConnectionType(setting.HostConnectionType);
-  justified(ui(kMsgNii), localized(whole(setting.DestNii)));
+  justified(ui(UI_MSG_NII), localized(whole(setting.DestNii)));
   printHostLink();
   printSeparator(1);
   printTicketType(kTextHeaderKind, "TMS", 0, 0);
   printManagementServers();
   printSeparator(1);
-  printTicketType(kTextHeaderKind, "", 0, kMsgServices);
+  printTicketType(kTextHeaderKind, "", 0, UI_MSG_SERVICES);
   printServices();
   return printed(printTicketEnd(kInfoMerchantSpacing));
 }
@@ -247,8 +232,8 @@ int printPosHardwareInfoTicket() {
   LanguageForTicket english(LANGUAGE_ENGLISH);
   if (isPrinterOk() != 0) return -1;
   setPrinterFont();
-  printTicketType(kTextHeaderKind, "", 0, kMsgHardwareTitle);
-  printDateTime(kMsgDateTime, nowCompact().c_str());
+  printTicketType(kTextHeaderKind, "", 0, UI_MSG_HARDWARE_TICKET_TITLE);
+  printDateTime(UI_MSG_DATE_TIME, nowCompact().c_str());
   printSeparator(0);
   const std::string lines[] = {
       "Name: G3",
@@ -275,7 +260,7 @@ int printPosHardwareInfoTicket() {
 int printKCVinfoTicket() {
   if (isPrinterOk() != 0) return -1;
   printTicketType(kTextHeaderKind, "KCV INFO", 0, 0);
-  printDateTime(kMsgDateTime, nowCompact().c_str());
+  printDateTime(UI_MSG_DATE_TIME, nowCompact().c_str());
   struct Key {
     const char* label;
     const unsigned char* kcv;

@@ -116,7 +116,7 @@ int applyTmsParamFile(bool rebootWhenEmpty) {
 int shortcutSupervisorTMSconnect() {
   sdkDispClearScreen();
   showTitle(UI_MSG_TMS_CONNECT, 0);
-  drawBmp(4, 209, 312, 30, setting.Language == LANGUAGE_ENGLISH ? "/mtd0/res/downTmsEn.bmp" : "/mtd0/res/downTms.bmp");
+  drawKeyHintBar(KEY_HINT_DOWNLOAD_CANCEL);
   showMessageRow(UI_MSG_TMS_CONFIRM, 2, SDK_DISP_CENTER, 0);
   int result = waitForKey(kConfirmWaitMs);
   if (result == SDK_KEY_ENTER) {

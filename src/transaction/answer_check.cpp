@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/private_data.h"
 #include "host/telm.h"
 #include "iso8583/iso8583.h"
 #include "trace/trace.h"
@@ -103,17 +104,6 @@ const FaultName kFaultNames[] = {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-bool wholeTaggedElements(const char* text, unsigned length) {
-  unsigned at = 0;
-  while (at < length) {
-    if (length - at < 5 || !isDigit(text[at]) || !isDigit(text[at + 1])) return false;
-    unsigned valueLength = static_cast<unsigned>((text[at] - '0') * 10 + (text[at + 1] - '0'));
-    if (valueLength == 0 || valueLength > length - at - 5) return false;
-    at += 5 + valueLength;
-  }
-  return true;
-}
 
 const char* answerFaultName(AnswerFault fault) {
   for (const FaultName& n : kFaultNames)

@@ -32,8 +32,5 @@ AnswerFault checkAnswer(const unsigned char* request, int requestLength, const u
 const char* answerFaultName(AnswerFault fault);
 // True for the faults of the answer's MAC.
 bool answerFaultIsMac(AnswerFault fault);
-// True when text is a run of whole tagged elements (two digits 01-99, a three-character tag, that
-// many characters of value) that ends exactly at its end.
-bool wholeTaggedElements(const char* text, unsigned length);
 
 #endif

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "record/transaction_record.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "transaction/driver.h"
 #include "ui/screen.h"
 #include "trace/trace.h"

@@ -8,7 +8,7 @@
 #include "comm/comm.h"
 #include "record/transaction_record.h"
 #include "transaction/card_reader.h"
-#include "transaction/recovery.h"
+#include "transaction/terminal_check.h"
 #include "ui/menu.h"
 #include "trace/trace.h"
 

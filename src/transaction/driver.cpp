@@ -17,7 +17,7 @@
 #include "print/print.h"
 #include "security/pinpad.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "storage/write_batch.h"
 #include "trace/trace.h"
 #include "transaction/answer_check.h"

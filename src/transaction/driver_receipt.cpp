@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "print/print.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
 #include "ui/screen.h"
@@ -66,7 +66,7 @@ int managePrintReceit(TransactionRecord record, int receiptKind) {
     if (!print) {
       sdkDispClearScreen();
       showTitle(UI_MSG_PURCHASE, 0);
-      drawBmp(4, 209, 312, 30, setting.Language == 1 ? "/mtd0/res/downPrintEn.bmp" : "/mtd0/res/downPrint.bmp");
+      drawKeyHintBar(KEY_HINT_PRINT_CANCEL);
       showMessageRow(UI_MSG_PRINT_MERCHANT_COPY, 2, SDK_DISP_CENTER, 0);
       print = waitForConfirm(kReceiptWaitMs) == 0;
     }

@@ -164,7 +164,7 @@ int displayTransactionResult(TransactionRecord record, int waitMs) {
     }
   }
 
-  drawBmp(4, 209, 312, 30, setting.Language == 1 ? "/mtd0/res/downPrintEn.bmp" : "/mtd0/res/downPrint.bmp");
+  drawKeyHintBar(KEY_HINT_PRINT_CANCEL);
   sdkDispBrushScreen();
   int result = 0;
   if (waitMs >= 1) result = waitForConfirm(waitMs);

@@ -10,28 +10,21 @@
 
 #include "calendar/calendar.h"
 #include "comm/comm.h"
-#include "comm/sim_registration.h"
 #include "core/incomplete_transaction.h"
 #include "core/settings.h"
 #include "core/ui_message_ids.h"
 #include "print/print.h"
-#include "security/pinpad.h"
-#include "storage/card_at_rest.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"
+#include "transaction/terminal_check.h"
 #include "ui/screen.h"
 
 namespace {
 
-// Screens of the terminal check.
+// The notices of the settlement command.
 constexpr int kNoticeMs = 1500;
-
-constexpr int kSimIdWaitMs = 8000;
-constexpr int kBatteryLow = -1;       // battery states as the status bar last read them
-constexpr int kBatteryFailing = -2;
-constexpr int kSimIdCounted = 19;
 
 // The financial kinds recovery finishes, with the receipt kind of the receipt sequence.
 struct KindByCode {
@@ -279,135 +272,6 @@ int checkLastTransactionStatusLight() {
   }
   currentTransaction = kept;
   return result;
-}
-
-namespace {
-
-// Recovery results after which a customer may still come in, and why. Any other result (a link
-// that did not come up, a step that could not be stored, a host code below these) keeps the
-// customer menu shut while the row is due.
-struct AdmittingResult {
-  int result;
-  const char* reason;
-};
-const AdmittingResult kAdmitting[] = {
-    {0, "handled on the terminal"},
-    {2, "call the card issuer: the host has settled the follow-up"},
-    {9, "request in progress: the host already holds the follow-up"},
-    {25, "record not found: the host holds nothing to settle"},
-    {34, "suspected fraud: the host keeps the card's case itself"},
-};
-// From here up: the host's codes that settle the follow-up without a "00", and
-// RECOVERY_NOTHING_TO_DO; its busy and retry codes leave the row due, which admitsCustomer checks
-// first.
-constexpr int kFirstHostBusyCode = 80;
-
-// True while the last row still owes the host an advice or a reversal. The record in work (the
-// card just swiped) is kept as it was.
-bool lastRowStillOwes() {
-  const TransactionRecord kept = currentTransaction;
-  const bool owes = getTransactionCount() > 0 && getLastTransaction() == SDK_DB_OK &&
-                    transactionMayStillSend(currentTransaction.Status);
-  currentTransaction = kept;
-  return owes;
-}
-
-bool admitsCustomer(int r) {
-  // A host that put the follow-up off ("busy", "try later") leaves the row due. The next customer's
-  // row would become the last one and recovery, which looks at the last row only, would never send
-  // the owed message: the hold would stay at the host with nothing on the terminal to settle it.
-  // So a row still due keeps the customer menu shut, whatever the host answered.
-  if (lastRowStillOwes()) {
-    TRACE("isPOSstateOK: recovery[%d] left the last row due", r);
-    return false;
-  }
-  if (r >= kFirstHostBusyCode) return true;
-  for (const AdmittingResult& a : kAdmitting) {
-    if (a.result != r) continue;
-    TRACE("isPOSstateOK: recovery[%d] admits the customer (%s)", r, a.reason);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int isPOSstateOK(int level) {
-  clearRows();
-  showMessageRow(UI_MSG_PLEASE_WAIT_LINK, 2, SDK_DISP_CENTER, 0);
-
-  // Without a usable database nothing could be stored: say so, not that the terminal is unset.
-  if (!isDatabaseUsable()) {
-    clearRows();
-    showMessageRow(UI_MSG_DATABASE_UNUSABLE, 2, SDK_DISP_CENTER, kNoticeMs);
-    TRACE("isPOSstateOK: the database cannot be used");
-    return POS_DATABASE_UNUSABLE;
-  }
-
-  if (checkForceLogon() != 0) {
-    clearRows();
-    showMessageRow(UI_MSG_LOGON_REQUIRED, 2, SDK_DISP_CENTER, 0);
-    sdkmSleep(kNoticeMs);
-    return POS_KEYS_NEED_LOGON;
-  }
-
-  if (setting.HostConnectionType == LINK_GPRS) {
-    int simStatus = sdkSimGetStatus();
-    char simId[64] = {0};
-    int read = sdkCommGetSimID(simId, kSimIdWaitMs);
-    TRACE("isPOSstateOK: sim status[%d] id read[%d]", simStatus, read);
-    if (read <= 0 || simId[0] == '\0') {
-      showMessageRow(UI_MSG_NO_SIM_CARD, 2, SDK_DISP_CENTER, 0);
-      sdkmSleep(kNoticeMs);
-      return POS_NO_SIM_ID;
-    }
-    size_t counted = std::strlen(simId);
-    if (counted > static_cast<size_t>(kSimIdCounted)) counted = kSimIdCounted;
-    std::memset(currentSimCardId, 0, sizeof currentSimCardId);
-    std::memcpy(currentSimCardId, simId, counted);
-    currentSimCardIdLen = static_cast<int>(counted);
-    int registration = checkSimCardRegistration();
-    if (registration == SIM_NO_IDENTIFIER) {
-      showTitle(UI_MSG_SIM_CARD, 0);
-      showMessageRow(UI_MSG_NO_SIM_CARD, 2, SDK_DISP_CENTER, 0);
-      sdkmSleep(kNoticeMs);
-      return POS_SIM_ID_UNREADABLE;
-    }
-    if (registration != 0) {
-      showTitle(UI_MSG_SIM_CARD, 0);
-      showMessageRow(UI_MSG_SIM_NOT_REGISTERED, 2, SDK_DISP_CENTER, 0);
-      sdkmSleep(kNoticeMs);
-      return POS_SIM_REFUSED;
-    }
-  }
-
-  if (level >= 0 && !isConfigDone()) {
-    showTitle(UI_MSG_SUPPORT_CONFIGURATION, 0);
-    showMessageRow(UI_MSG_TERMINAL_NOT_SET_UP, 2, SDK_DISP_CENTER, kNoticeMs);
-    return POS_NOT_CONFIGURED;
-  }
-
-  if (level == 0 || level > 1) {
-    int r = checkLastTransactionStatus(1);
-    if (!admitsCustomer(r)) {
-      TRACE("isPOSstateOK: recovery[%d] blocks the customer menu", r);
-      showTitle(UI_MSG_SETTLE_PENDING, 0);
-      showMessageRow(UI_MSG_PREVIOUS_NOT_SETTLED, 2, SDK_DISP_CENTER, kNoticeMs);
-      return POS_EXCHANGE_DUE;
-    }
-  }
-
-  if ((level == 0 || level > 2) && isPrinterOk() != 0) return POS_PRINTER_NOT_READY;
-
-  if ((level == 0 || level > 3) && sdkSysIsExPower() != 1) {
-    int battery = sdkSysGetBatteryStateAndControl();
-    if (battery == kBatteryLow || battery == kBatteryFailing) {
-      showTitle(UI_MSG_BATTERY, 0);
-      showMessageRow(UI_MSG_BATTERY_TOO_LOW, 2, SDK_DISP_CENTER, kNoticeMs);
-      return POS_BATTERY_LOW;
-    }
-  }
-  return 0;
 }
 
 int merchantSendSettlementReverse() {

@@ -1,5 +1,5 @@
 // Finishing the transaction a power cut, a lost answer or a customer who walked away left behind,
-// from the status stored in its row; and the terminal check that gates every customer service.
+// from the status stored in its row.
 #ifndef PAYTERM_TRANSACTION_RECOVERY_H
 #define PAYTERM_TRANSACTION_RECOVERY_H
 
@@ -14,9 +14,6 @@ int checkLastTransactionStatus(int doSend);
 // purchase, bill, voucher or top-up of this month; a row of an earlier month that never left is
 // deleted on the way and gives 0.
 int checkLastTransactionStatusLight();
-// 0 when a customer transaction may start; otherwise one of the POS_ refusals of
-// record/result_codes.h.
-int isPOSstateOK(int level);
 // Before every row is deleted (the factory reset, the manager's clear records): a row that still
 // owes the host an advice or a reversal is settled first, with sending. True when no row owes
 // anything any more; false while one does or the rows cannot be read (the money would be lost with

@@ -69,8 +69,10 @@ int drawBmp(int x, int y, int width, int height, const char* path);
 int drawBmpDep(const char* path);
 // The settlement (IncompleteTransaction 1) or reversal (2) mark at (x, 5).
 void dispIncompleteTrxIcon(int x);
-// The OK/cancel key-hint bar at the foot of the screen, in the current language.
-void drawKeyHintBar();
+// The key-hint bar at the foot of the screen, in the current language: what ENTER does (OK, print,
+// download) beside cancel.
+enum KeyHintBar { KEY_HINT_OK_CANCEL, KEY_HINT_PRINT_CANCEL, KEY_HINT_DOWNLOAD_CANCEL };
+void drawKeyHintBar(KeyHintBar bar = KEY_HINT_OK_CANCEL);
 
 // Status icons of the title bar (battery, link, operator, and with withDateTime the date).
 void drawStatusBar(int withDateTime);

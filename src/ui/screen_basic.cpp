@@ -129,8 +129,19 @@ int drawBmp(int x, int y, int width, int height, const char* path) {
   return result;
 }
 
-void drawKeyHintBar() {
-  drawBmp(4, 209, 312, 30, setting.Language == 1 ? "/mtd0/res/downOkEn.bmp" : "/mtd0/res/downOk.bmp");
+void drawKeyHintBar(KeyHintBar bar) {
+  struct Bitmaps {
+    KeyHintBar bar;
+    const char* persian;
+    const char* english;
+  };
+  static const Bitmaps kBars[] = {
+      {KEY_HINT_OK_CANCEL, "/mtd0/res/downOk.bmp", "/mtd0/res/downOkEn.bmp"},
+      {KEY_HINT_PRINT_CANCEL, "/mtd0/res/downPrint.bmp", "/mtd0/res/downPrintEn.bmp"},
+      {KEY_HINT_DOWNLOAD_CANCEL, "/mtd0/res/downTms.bmp", "/mtd0/res/downTmsEn.bmp"},
+  };
+  for (const Bitmaps& b : kBars)
+    if (b.bar == bar) drawBmp(4, 209, 312, 30, currentLanguage() == LANGUAGE_ENGLISH ? b.english : b.persian);
 }
 
 void startAnimation(int kind) {

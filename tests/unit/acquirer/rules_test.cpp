@@ -8,7 +8,7 @@
 
 #include "config.h"
 #include "faults.h"
-#include "host_text.h"
+#include "host_text_encode.h"
 #include "keys.h"
 #include "ped/crypto.h"
 #include "services.h"

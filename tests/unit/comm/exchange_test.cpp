@@ -8,7 +8,7 @@
 #include "link_fixture.h"
 #include "record/transaction_record.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 
 namespace linktest {
 namespace {

@@ -71,6 +71,44 @@ TEST(TaggedElements, Unpacking) {
   EXPECT_EQ(elements[MAX_TAGGED_ELEMENTS].length, 0x55555555) << "wrote past 20 elements";
 }
 
+// A field is whole when unpacking reads all of it; the answer check refuses any other, so no parser
+// ever acts on part of a field.
+TEST(TaggedElements, WholeFieldsAreThoseUnpackingReadsToTheirEnd) {
+  auto elements = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "01ABC" + std::to_string(i % 10);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"empty", "", true},
+      {"one element", "03MPN021", true},
+      {"two elements", "03MPN02104SH01234", true},
+      {"a zero length after an element", "03MPN02100", false},
+      {"a zero length before more text", "03MPN02100ABC", false},
+      {"a zero length first", "00PAV", false},
+      {"a value running past the end", "05MPN021", false},
+      {"a byte after the last element", "03PAVabc9", false},
+      {"a length that is not two digits", " 3MPN021", false},
+      {"a NUL inside a value", std::string("03MPN0\0" "1", 8), false},
+      {"as many elements as are read", elements(MAX_TAGGED_ELEMENTS), true},
+      {"one element more than are read", elements(MAX_TAGGED_ELEMENTS + 1), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wholeTaggedElements(c.text.data(), c.text.size()), c.whole) << c.name;
+    if (!c.whole || c.text.empty()) continue;
+    // Whole fields give up every element they carry.
+    TaggedElement read[MAX_TAGGED_ELEMENTS];
+    int count = unpackTaggedElements(c.text.c_str(), read);
+    size_t covered = 0;
+    for (int i = 0; i < count; ++i) covered += 5 + static_cast<size_t>(read[i].length);
+    EXPECT_EQ(covered, c.text.size()) << c.name;
+  }
+}
+
 TEST(TaggedElements, PackingRoundTripsAndRefusesWhatCannotTravel) {
   TaggedElement in[2] = {};
   std::strcpy(in[0].tag, "MPN");

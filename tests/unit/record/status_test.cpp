@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "terminal_root.h"
 #include "record/transaction_record.h"
 

@@ -10,7 +10,7 @@
 
 #include "db/database.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "terminal_root.h"
 
 class FreshDb : public ::testing::Test {

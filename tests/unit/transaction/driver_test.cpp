@@ -16,7 +16,7 @@
 #include "host_fixture.h"
 #include "sim_harness.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "transaction/driver.h"
 
 namespace {

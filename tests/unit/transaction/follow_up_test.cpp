@@ -8,6 +8,7 @@
 
 #include "host_fixture.h"
 #include "transaction/recovery.h"
+#include "transaction/terminal_check.h"
 
 namespace {
 

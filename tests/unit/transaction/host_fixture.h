@@ -23,7 +23,7 @@
 #include "core/settings.h"
 #include "sim_harness.h"
 #include "storage/database.h"
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 #include "transaction/driver.h"
 
 namespace hosttest {

@@ -9,8 +9,10 @@
 
 #include "calendar/calendar.h"
 #include "core/faults.h"
+#include "core/terminal.h"
 #include "host_fixture.h"
 #include "transaction/recovery.h"
+#include "transaction/terminal_check.h"
 
 namespace {
 
@@ -264,6 +266,38 @@ TEST_F(Recovery, TheLightCheckKeepsWhatIsOwedAcrossAMonthsEnd) {
   EXPECT_EQ(storedStatus(), TS_REQUEST_REVERSE_FINALIZED);
   expectLedger("consistent open=0 confirmed=0 reversed=1");
   restoreClock();
+}
+
+// The later checks of the terminal check, each with its refusal, and the levels that leave them out.
+TEST_F(Recovery, TheTerminalCheckRefusesAtTheFirstCheckThatFailsUnlessItsLevelLeavesItOut) {
+  const std::string terminalNo = config.TerminalNo;
+  const struct {
+    const char* name;
+    bool configured;
+    const char* battery;
+    const char* externalPower;
+    int level;
+    int result;
+  } cases[] = {
+      {"all well", true, "4", "1", 0, 0},
+      {"not set up", false, "4", "1", 0, POS_NOT_CONFIGURED},
+      {"not set up, the set-up left out", false, "4", "1", -1, 0},
+      {"not set up and on a low battery: the set-up is checked first", false, "-1", "0", 0, POS_NOT_CONFIGURED},
+      {"on a low battery", true, "-1", "0", 0, POS_BATTERY_LOW},
+      {"on a failing battery", true, "-2", "0", 0, POS_BATTERY_LOW},
+      {"on a low battery, the battery left out", true, "-1", "0", 3, 0},
+      {"on a low battery, all checks at a level above 3", true, "-1", "0", 4, POS_BATTERY_LOW},
+      {"a low battery on external power", true, "-1", "1", 0, 0},
+  };
+  for (const auto& c : cases) {
+    setField(config.TerminalNo, c.configured ? terminalNo.c_str() : "");
+    termsdk::setDeviceValue("POWER", "Battery", c.battery);
+    termsdk::setDeviceValue("POWER", "ExternalPower", c.externalPower);
+    EXPECT_EQ(isPOSstateOK(c.level), c.result) << c.name;
+  }
+  setField(config.TerminalNo, terminalNo.c_str());
+  termsdk::setDeviceValue("POWER", "Battery", "4");
+  termsdk::setDeviceValue("POWER", "ExternalPower", "1");
 }
 
 }  // namespace

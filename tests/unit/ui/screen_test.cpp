@@ -147,6 +147,41 @@ TEST_F(UiTest, TitleBarShowsTheLinkOfTheSettings) {
   termsdk::setDeviceValue("WIFI", "Signal", "80");
 }
 
+// The foot of the screen where the key-hint bars stand.
+std::vector<uint16_t> hintBarBlock() {
+  std::vector<uint16_t> out;
+  for (int y = 209; y < 239; ++y)
+    for (int x = 4; x < 316; ++x) out.push_back(disp::pixel(x, y));
+  return out;
+}
+
+TEST_F(UiTest, EachKeyHintBarIsItsBitmapInTheCurrentLanguage) {
+  const struct {
+    KeyHintBar bar;
+    int language;
+    const char* bitmap;
+  } cases[] = {
+      {KEY_HINT_OK_CANCEL, LANGUAGE_PERSIAN, "/mtd0/res/downOk.bmp"},
+      {KEY_HINT_OK_CANCEL, LANGUAGE_ENGLISH, "/mtd0/res/downOkEn.bmp"},
+      {KEY_HINT_PRINT_CANCEL, LANGUAGE_PERSIAN, "/mtd0/res/downPrint.bmp"},
+      {KEY_HINT_PRINT_CANCEL, LANGUAGE_ENGLISH, "/mtd0/res/downPrintEn.bmp"},
+      {KEY_HINT_DOWNLOAD_CANCEL, LANGUAGE_PERSIAN, "/mtd0/res/downTms.bmp"},
+      {KEY_HINT_DOWNLOAD_CANCEL, LANGUAGE_ENGLISH, "/mtd0/res/downTmsEn.bmp"},
+  };
+  std::vector<std::vector<uint16_t>> seen;
+  for (const auto& c : cases) {
+    disp::reset();
+    sdkDispShowBmp(4, 209, 312, 30, c.bitmap);
+    const auto expected = hintBarBlock();
+    disp::reset();
+    setting.Language = c.language;
+    drawKeyHintBar(c.bar);
+    EXPECT_EQ(hintBarBlock(), expected) << c.bitmap;
+    for (const auto& other : seen) EXPECT_NE(expected, other) << c.bitmap << " looks like another bar";
+    seen.push_back(expected);
+  }
+}
+
 class Battery : public UiTest {
  protected:
   void TearDown() override {

@@ -1,5 +1,5 @@
 // The status machine of the transaction in work: the transition table and the names of its
-// states. Storing each step is the storage level's (storage/transaction_status.cpp).
+// states. Storing each step is the storage level's (storage/status_store.cpp).
 #include <sdk.h>
 
 #include "record/transaction_record.h"

@@ -1,6 +1,6 @@
 // updateTransactionStatus: the one mutator of the status of the transaction in work. Each step is
 // stored at once so that recovery after a restart resumes from it.
-#include "storage/transaction_status.h"
+#include "storage/status_store.h"
 
 #include <sdk.h>
 

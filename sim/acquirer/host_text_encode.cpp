@@ -1,4 +1,4 @@
-#include "host_text.h"
+#include "host_text_encode.h"
 
 #include <cstdint>
 

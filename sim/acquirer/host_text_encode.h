@@ -1,7 +1,7 @@
 // Persian text in the host's single-byte code page, hex-encoded, as the terminal expects it in the
 // merchant name and address of the logon answer and the bill text of a bill payment.
-#ifndef ACQUIRER_HOST_TEXT_H
-#define ACQUIRER_HOST_TEXT_H
+#ifndef ACQUIRER_HOST_TEXT_ENCODE_H
+#define ACQUIRER_HOST_TEXT_ENCODE_H
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Advancing and storing the status of the transaction in work.
-#ifndef PAYTERM_STORAGE_TRANSACTION_STATUS_H
-#define PAYTERM_STORAGE_TRANSACTION_STATUS_H
+#ifndef PAYTERM_STORAGE_STATUS_STORE_H
+#define PAYTERM_STORAGE_STATUS_STORE_H
 
 #include "record/transaction_record.h"
 
