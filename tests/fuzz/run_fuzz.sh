@@ -9,15 +9,15 @@ set -euo pipefail
 # globs allowed), then "--" and the libraries it links.
 TARGETS='
 iso8583      src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_iso8583.cpp --
-tms_param    src/tms/parse.cpp src/tms/param_decode.cpp src/core/management_servers.cpp src/tms/param_table.cpp src/security/password_rule.cpp src/core/text_field.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp tests/fuzz/settings_shim.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_tms_param.cpp --
-answer_check src/transaction/answer_check.cpp src/host/telm_frame.cpp src/host/telm_mac.cpp src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_answer_check.cpp --
+tms_param    src/tms/parse.cpp src/tms/param_decode.cpp src/core/management_servers.cpp src/tms/param_table.cpp src/security/password_rule.cpp src/core/text_field.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/core/atomic_file.cpp sdk/desktop/core/private_files.cpp tests/fuzz/faults_shim.cpp tests/fuzz/settings_shim.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_tms_param.cpp --
+answer_check src/transaction/answer_check.cpp src/host/tagged_elements.cpp src/core/text_field.cpp src/host/telm_frame.cpp src/host/telm_mac.cpp src/iso8583/*.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_answer_check.cpp --
 host_data    src/core/text_field.cpp src/host/tagged_elements.cpp src/host/host_text_decode.cpp src/host/private_data_answers.cpp src/iso8583/text_helpers.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_host_data.cpp --
-ini          sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp tests/fuzz/fuzz_ini.cpp --
+ini          sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/core/atomic_file.cpp sdk/desktop/core/private_files.cpp tests/fuzz/faults_shim.cpp tests/fuzz/fuzz_ini.cpp --
 control_line sdk/frontends/headless/screen_pattern.cpp sdk/frontends/headless/device_keys.cpp tests/fuzz/fuzz_control_line.cpp --
 bmp          sdk/desktop/display/bmp.cpp tests/fuzz/fuzz_bmp.cpp --
 gif          sdk/desktop/display/gif_decode.cpp tests/fuzz/fuzz_gif.cpp -- -lgif
 tms_wire     sdk/desktop/tms/tms_wire.cpp tests/fuzz/fuzz_tms_wire.cpp --
-acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text_encode.cpp sim/acquirer/keys.cpp sim/acquirer/ledger.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sim/acquirer/worker_pool.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
+acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text_encode.cpp sim/acquirer/keys.cpp sim/acquirer/ledger.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sim/acquirer/worker_pool.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/core/atomic_file.cpp sdk/desktop/core/private_files.cpp tests/fuzz/faults_shim.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
 '
 
 if [[ ${1:-} == --list ]]; then
