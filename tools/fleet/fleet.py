@@ -44,6 +44,7 @@ class Member:
         self.busy = False
         self.expected_down = False    # cut on purpose; the watcher brings it back
         self.restarts = 0
+        self.countdowns = []          # power-cut countdowns its next visits arm: (value, n, fault record)
         self.cpu_s = 0.0              # CPU of its earlier processes
         self.max_rss_kb = 0
 
@@ -180,12 +181,14 @@ class Fleet:
     async def customer(self, m, name, amount, steps, card):
         m.busy = True
         began = time.monotonic() - self.started
+        armed = await fault_kinds.arm_countdown(m)
         try:
             outcome, latency, screen = await workload.visit(m.ctl, m.root, m.info["terminal"], card, steps, STEP_WAIT_MS,
                                                             RESULT_WAIT_S)
         except (OSError, DriveFailure, asyncio.TimeoutError, ValueError) as e:
             outcome, latency, screen = ("power cut" if not m.term.running() else "driver error"), None, str(e)
         finally:
+            await fault_kinds.countdown_ended(m, armed)
             m.busy = False
         self.visits.append({"terminal": m.info["terminal"], "service": name, "card": population.masked(card["pan"]),
                             "card_kind": card["kind"], "amount": amount, "start": round(began, 3),

@@ -12,6 +12,16 @@ def percentile(values, p):
     return round(values[k], 3)
 
 
+def became(fault):
+    """What a fault became: a power-cut countdown fired or was not reached (or no visit came to arm
+    it); a window cut short by the terminal going down; else applied for its window (or the kill)."""
+    if "became" in fault:
+        return "countdown " + fault["became"] if fault["kind"] == "power" else fault["became"]
+    if "interrupted" in fault:
+        return "interrupted (terminal went down)"
+    return "killed" if fault.get("what") == "SIGKILL" else "applied"
+
+
 def plots(fleet, out):
     """Transactions per second and latency over time, as PNG; [] when matplotlib is missing."""
     try:
@@ -64,10 +74,10 @@ def write(fleet, result):
                             "p99": percentile(values, 99)}
     faults = {}
     for f in fleet.faults:
-        faults.setdefault(f["kind"], {"injected": 0, "interrupted": 0, "countdown fired": 0})
-        faults[f["kind"]]["injected"] += 1
-        faults[f["kind"]]["interrupted"] += 1 if "interrupted" in f else 0
-        faults[f["kind"]]["countdown fired"] += 1 if f.get("fired") else 0
+        entry = faults.setdefault(f["kind"], {"injected": 0, "became": {}})
+        entry["injected"] += 1
+        entry["became"][became(f)] = entry["became"].get(became(f), 0) + 1
+    fates = sorted({b for v in faults.values() for b in v["became"]})
     terminals = [{"terminal": m.info["terminal"], "cpu_s": round(m.cpu_s, 2), "max_rss_kb": m.max_rss_kb,
                   "restarts": m.restarts} for m in fleet.members]
     verdict = "reconciled" if not result["mismatches"] and not fleet.unplanned_deaths else "FAILED"
@@ -98,8 +108,8 @@ def write(fleet, result):
              table(["service", "count", "p50", "p95", "p99"],
                    [(s, v["count"], v["p50"], v["p95"], v["p99"]) for s, v in latency.items()]),
              "<h2>Faults injected</h2>",
-             table(["kind", "injected", "interrupted (terminal went down)", "countdown fired"],
-                   [(k, v["injected"], v["interrupted"], v["countdown fired"]) for k, v in sorted(faults.items())])]
+             table(["kind", "injected"] + fates,
+                   [[k, v["injected"]] + [v["became"].get(b, 0) for b in fates] for k, v in sorted(faults.items())])]
     parts += ['<p><img src="%s" alt="%s"></p>' % (p, p) for p in pictures]
     parts += ["<h2>Terminals</h2>", "<p>acquirer-sim CPU: %s s</p>" % data["host_cpu_s"],
               table(["terminal", "CPU s", "peak RSS KiB", "restarts"],
@@ -120,7 +130,8 @@ def write(fleet, result):
     for s, v in latency.items():
         if v["count"]:
             lines.append("  latency %-13s p50 %.2f s  p95 %.2f s  p99 %.2f s" % (s, v["p50"], v["p95"], v["p99"]))
-    lines.append("  faults: " + (", ".join("%s %d" % (k, v["injected"]) for k, v in sorted(faults.items())) or "none"))
+    lines.append("  faults: " + ("; ".join("%s %d (%s)" % (k, v["injected"], ", ".join(
+        "%s %d" % kv for kv in sorted(v["became"].items()))) for k, v in sorted(faults.items())) or "none"))
     lines.append("  terminal rows by status: " + ", ".join("%s %s" % (k, v) for k, v in sorted(
         result["terminal_rows"].items(), key=lambda kv: str(kv[0]))))
     lines.append("  host requests: " + ", ".join("%s %d" % kv for kv in sorted(result["host_requests"].items())))
