@@ -28,6 +28,7 @@ import workload  # noqa: E402
 ENGLISH = 1
 STEP_WAIT_MS = 20000
 RESULT_WAIT_S = 120
+PROGRESS_EVERY_S = 1.0     # the progress lines a second, at most, when stdout is not a terminal
 SETTINGS = [("MISC", "Language", "1"), ("RECEIT", "SupervisorCustomerReceit", "0"),
             ("RECEIT", "SupportMerchantReceit", "1"), ("RECEIT", "SupportMerchantAutoPrint", "1")] + \
            [("MenuControl", k, "1") for k in ("SupportPurchase", "SupportPurchaseId", "SupportBalance",
@@ -137,13 +138,18 @@ class Fleet:
         self.faults = []          # one dict per fault injected
         self.unplanned_deaths = []
         self.running = True
+        self.last_progress = float("-inf")
 
     def progress(self, text, end=False):
-        line = "[%5.0fs] %s" % (time.monotonic() - self.started, text)
+        """A progress line: on a terminal rewritten in place; into a file or pipe (a CI log) at most
+        one a second, and always the lines that end a stage."""
+        now = time.monotonic()
+        line = "[%5.0fs] %s" % (now - self.started, text)
         if sys.stdout.isatty() and not end:
             sys.stdout.write("\r" + line[:150].ljust(150))
-        else:
+        elif end or now - self.last_progress >= PROGRESS_EVERY_S:
             sys.stdout.write(line + "\n")
+            self.last_progress = now
         sys.stdout.flush()
 
     # ---- set-up
