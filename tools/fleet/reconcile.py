@@ -71,14 +71,30 @@ def printed_approvals(root):
     return stans
 
 
-def trace_lines(root, stan, limit=6):
+TRACE_CONTEXT = 3         # trace lines shown before and after each line that names a mismatch's STAN
+TRACE_LIMIT = 60          # lines at most per mismatch (the last ones kept)
+
+
+def trace_lines(root, stan):
+    """The terminal's trace around its row: every line naming the STAN with a few lines either side
+    (what the terminal did just before and after), the rotated trace first; "..." marks a gap."""
     pattern = "%06d" % stan
-    try:
-        with open(os.path.join(root, "trace.log"), encoding="utf-8", errors="replace") as f:
-            lines = [ln.rstrip("\n") for ln in f if pattern in ln]
-    except OSError:
-        return []
-    return lines[-limit:]
+    lines = []
+    for name in ("trace.log.1", "trace.log"):
+        try:
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                lines += [ln.rstrip("\n") for ln in f]
+        except OSError:
+            pass
+    shown = sorted({j for i, ln in enumerate(lines) if pattern in ln
+                    for j in range(max(0, i - TRACE_CONTEXT), min(len(lines), i + TRACE_CONTEXT + 1))})
+    out, last = [], None
+    for j in shown:
+        if last is not None and j != last + 1:
+            out.append("...")
+        out.append(lines[j])
+        last = j
+    return out[-TRACE_LIMIT:]
 
 
 def reconcile(members, ledger_before, ledger_after):
