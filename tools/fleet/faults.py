@@ -11,6 +11,7 @@ import time
 from payterm_drive import DriveFailure, set_ini_key
 
 KINDS = ["decline", "late", "noanswer", "link", "power", "storage"]
+HOST_KINDS = ["decline", "late", "noanswer"]     # acquirer-sim's admin rules: only on a host the fleet started
 WINDOW_S = (2.0, 6.0)              # how long a host, link or storage fault stays on
 HOST_MTIS = ["0200", "0200", "0200", "0220", "0400"]    # mostly the financial request
 LINK_VALUES = [("fail-send-at", "fail-send-times"), ("fail-connect-at", "fail-connect-times")]

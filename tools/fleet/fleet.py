@@ -9,6 +9,7 @@ import argparse
 import asyncio
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +21,7 @@ sys.path.insert(0, HERE)
 from payterm_drive import (IDLE_PATTERN, SOURCE_DIR, SUPPORT_PASSWORD, AcquirerSim, AsyncControl,  # noqa: E402
                            DriveFailure, Terminal, literal, load_messages, set_ini_key)
 import faults as fault_kinds  # noqa: E402
+import fleet_files  # noqa: E402
 import population  # noqa: E402
 import reconcile  # noqa: E402
 import report  # noqa: E402
@@ -38,8 +40,9 @@ SETTINGS = [("MISC", "Language", "1"), ("RECEIT", "SupervisorCustomerReceit", "0
 class Member:
     """One terminal of the fleet: its process, root and control socket, and what it is doing."""
 
-    def __init__(self, index, info, root, program, time_scale):
+    def __init__(self, index, info, root, program, time_scale, host_address):
         self.index, self.info, self.root, self.time_scale = index, info, root, time_scale
+        self.host_address = host_address
         self.term = Terminal(program, root, os.path.join(root, "..", "terminal-%03d.log" % index))
         self.ctl = AsyncControl(root)
         self.busy = False
@@ -53,7 +56,7 @@ class Member:
         os.makedirs(os.path.join(self.root, "mtd0", "res"))
         ini = os.path.join(self.root, "mtd0", "res", "setting.ini")
         shutil.copy(os.path.join(SOURCE_DIR, "res", "setting.ini"), ini)
-        for section, key, value in SETTINGS:
+        for section, key, value in SETTINGS + [("GPRS", "GprsIp", self.host_address)]:
             set_ini_key(ini, section, key, value)
         device = os.path.join(self.root, "device.ini")
         shutil.copy(os.path.join(SOURCE_DIR, "res", "device.ini"), device)
@@ -154,17 +157,31 @@ class Fleet:
 
     # ---- set-up
     def start_host(self):
-        merchants, fleet, self.cards = population.make_population(self.rng, self.args.terminals, self.args.cards)
-        config = os.path.join(self.out, "acquirer.ini")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(population.sim_config(merchants, fleet, self.cards, population.sample_tms_profiles(
-                os.path.join(SOURCE_DIR, "sim", "acquirer", "sample.ini"))))
-        self.sim_program = os.path.join(self.args.build, "sim", "acquirer", "acquirer-sim")
-        self.ledger = os.path.join(self.out, "acquirer-ledger.db")
-        self.sim = AcquirerSim(self.sim_program, self.ledger, os.path.join(self.out, "acquirer.log"), config)
+        """acquirer-sim with a population drawn from the seed, or, with --host, the host named and the
+        terminals and cards of the files given."""
+        self.sim = None
+        if self.args.host:
+            fleet, self.cards = self.args.fleet, self.args.card_set
+            self.host_address, self.host_port = self.args.host
+        else:
+            merchants, fleet, self.cards = population.make_population(self.rng, self.args.terminals, self.args.cards)
+            for c in self.cards:
+                c["expected"] = fleet_files.EXPECTED_BY_KIND[c["kind"]]
+            # The same terminals and cards for a run against another host that knows them.
+            fleet_files.write_terminals(os.path.join(self.out, "terminals.csv"), fleet)
+            fleet_files.write_cards(os.path.join(self.out, "cards.csv"), self.cards)
+            config = os.path.join(self.out, "acquirer.ini")
+            with open(config, "w", encoding="utf-8") as f:
+                f.write(population.sim_config(merchants, fleet, self.cards, population.sample_tms_profiles(
+                    os.path.join(SOURCE_DIR, "sim", "acquirer", "sample.ini"))))
+            self.sim_program = os.path.join(self.args.build, "sim", "acquirer", "acquirer-sim")
+            self.ledger = os.path.join(self.out, "acquirer-ledger.db")
+            self.sim = AcquirerSim(self.sim_program, self.ledger, os.path.join(self.out, "acquirer.log"), config)
+            self.host_address, self.host_port = "127.0.0.1", self.sim.port
         program = os.path.join(self.args.build, "src", "payterm")
         os.makedirs(os.path.join(self.out, "terminals"))
-        self.members = [Member(i, t, os.path.join(self.out, "terminals", t["terminal"]), program, self.args.time_scale)
+        self.members = [Member(i, t, os.path.join(self.out, "terminals", t["terminal"]), program, self.args.time_scale,
+                               self.host_address)
                         for i, t in enumerate(fleet)]
 
     async def bring_up(self):
@@ -177,7 +194,7 @@ class Fleet:
             async with gate:
                 m.prepare()
                 await m.start()
-                await m.bring_into_service(msg, self.sim.port)
+                await m.bring_into_service(msg, self.host_port)
                 done += 1
                 self.progress("in service: %d/%d terminals" % (done, len(self.members)))
         await asyncio.gather(*(one(m) for m in self.members))
@@ -282,7 +299,8 @@ class Fleet:
     # ---- the end
     async def settle(self):
         """Faults off, every terminal up, and start-up recovery on every root until nothing is owed."""
-        self.sim.admin("clear")
+        if self.sim:
+            self.sim.admin("clear")
         await fault_kinds.clear_all(self)
         for _ in range(100):
             if all(m.term.running() and not getattr(m, "restarting", False) for m in self.members):
@@ -304,6 +322,8 @@ class Fleet:
             m.term.stop()
 
     def host_cpu(self):
+        if not self.sim:
+            return None
         try:
             with open("/proc/%d/stat" % self.sim.proc.pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
@@ -314,8 +334,9 @@ class Fleet:
     async def run(self):
         self.msg = load_messages(ENGLISH)
         self.start_host()
-        self.progress("acquirer-sim on port %d; %d terminals, %d cards" % (self.sim.port, len(self.members), len(self.cards)),
-                      end=True)
+        self.progress("%s on %s:%d; %d terminals, %d cards"
+                      % ("acquirer-sim" if self.sim else "the host", self.host_address, self.host_port,
+                         len(self.members), len(self.cards)), end=True)
         await self.bring_up()
         watcher = asyncio.ensure_future(self.watch())
         until = time.monotonic() + self.args.duration
@@ -327,7 +348,8 @@ class Fleet:
         await self.settle()
         await watcher
         self.host_cpu_s = self.host_cpu()
-        self.sim.stop()
+        if self.sim:
+            self.sim.stop()
 
 
 def main():
@@ -347,7 +369,36 @@ def main():
     p.add_argument("--time-scale", type=float, default=10, help="the terminals' --time-scale (default 10)")
     p.add_argument("--parallel", type=int, default=8, help="terminals brought into service at a time (default 8)")
     p.add_argument("--staff-share", type=float, default=0.02, help="share of visits that are a staff report")
+    p.add_argument("--host", default=None, metavar="ADDRESS:PORT",
+                   help="a host already running (an IPv4 address): no acquirer-sim is started, the host-side "
+                        "faults (%s) are skipped and only the terminals' side is reconciled; needs "
+                        "--terminals-file and --cards-file" % ",".join(fault_kinds.HOST_KINDS))
+    p.add_argument("--terminals-file", default=None, metavar="CSV",
+                   help="with --host: the terminals the host knows, one a line: serial,terminal number,merchant "
+                        "number (--terminals is then their count)")
+    p.add_argument("--cards-file", default=None, metavar="CSV",
+                   help="with --host: the cards, one a line: card,PIN,expected; the card as its track 2 "
+                        "(PAN=YYMM...) or a bare PAN (expiry 2912 added); expected is approve, any (a small "
+                        "balance), decline or decline:CODE (the card must never be approved). Lines starting "
+                        "with # are skipped. A run without --host writes both files for its own population "
+                        "into its folder (terminals.csv, cards.csv)")
     args = p.parse_args()
+    args.faults_skipped = []
+    if args.host:
+        address, _, port = args.host.rpartition(":")
+        if not (re.fullmatch(r"\d+\.\d+\.\d+\.\d+", address) and port.isdigit() and 0 < int(port) < 65536):
+            p.error("--host: ADDRESS:PORT with an IPv4 address, not '%s'" % args.host)
+        if not args.terminals_file or not args.cards_file:
+            p.error("--host needs --terminals-file and --cards-file")
+        try:
+            args.fleet = fleet_files.read_terminals(args.terminals_file)
+            args.card_set = fleet_files.read_cards(args.cards_file)
+        except fleet_files.FileError as e:
+            p.error(str(e))
+        args.host = (address, int(port))
+        args.terminals, args.cards = len(args.fleet), len(args.card_set)
+    elif args.terminals_file or args.cards_file:
+        p.error("--terminals-file and --cards-file go with --host")
     if args.terminals < 1 or args.rate <= 0 or args.duration < 0:
         p.error("--terminals and --rate must be positive, --duration not negative")
     if args.seed is None:
@@ -355,6 +406,9 @@ def main():
     kinds = fault_kinds.parse(args.faults)
     if kinds is None:
         p.error("--faults: unknown kind in '%s'" % args.faults)
+    if args.host:
+        args.faults_skipped = [k for k in kinds if k in fault_kinds.HOST_KINDS]
+        kinds = [k for k in kinds if k not in fault_kinds.HOST_KINDS]
     args.fault_kinds = kinds
     args.build = os.path.abspath(args.build)
     args.out = os.path.abspath(args.out or os.path.join(args.build, "fleet-%d" % args.seed))
@@ -373,11 +427,14 @@ def main():
         if getattr(fleet, "sim", None):
             fleet.sim.stop()
         return 2
-    # The acquirer's day closes (holds no advice confirmed are released), then the books are read.
-    before = reconcile.read_ledger(fleet.ledger)
-    subprocess.run([fleet.sim_program, "cutover", "--ledger", fleet.ledger], capture_output=True, text=True)
-    after = reconcile.read_ledger(fleet.ledger)
-    result = reconcile.reconcile(fleet.members, before, after)
+    # The acquirer's day closes (holds no advice confirmed are released), then the books are read;
+    # another host keeps its own books.
+    before = after = None
+    if fleet.sim:
+        before = reconcile.read_ledger(fleet.ledger)
+        subprocess.run([fleet.sim_program, "cutover", "--ledger", fleet.ledger], capture_output=True, text=True)
+        after = reconcile.read_ledger(fleet.ledger)
+    result = reconcile.reconcile(fleet.members, before, after, fleet.cards)
     summary = report.write(fleet, result)
     print(summary, flush=True)
     return 1 if result["mismatches"] or fleet.unplanned_deaths else 0

@@ -97,7 +97,12 @@ def trace_lines(root, stan):
     return out[-TRACE_LIMIT:]
 
 
-def reconcile(members, ledger_before, ledger_after):
+def reconcile(members, ledger_before, ledger_after, cards):
+    """Every terminal's rows and tickets, and the acquirer's books against them; with no ledger (a
+    host the fleet did not start keeps its own books) the terminal side only."""
+    host_books = ledger_after is not None
+    if not host_books:
+        ledger_before = ledger_after = {"txns": [], "cards": []}
     mismatches = []
     held_open = {}
     for t in ledger_before["txns"]:
@@ -106,6 +111,7 @@ def reconcile(members, ledger_before, ledger_after):
     by_key = {}
     for t in ledger_after["txns"]:
         by_key.setdefault((t["terminal"], int(t["stan"])), []).append(t)
+    never_approved = {masked(c["pan"]): c["expected"] for c in cards if c["expected"].startswith("decline")}
     rows_seen = {"total": 0}
     for m in members:
         tno = m.info["terminal"]
@@ -128,10 +134,14 @@ def reconcile(members, ledger_before, ledger_after):
             host = by_key.get((tno, stan), [])
             confirmed = [h for h in host if h["status"] == "confirmed"]
             status = r["Status"]
+            if status == 100 and masked(r["PAN"] or "") in never_approved:
+                mismatch(stan, "approved row for a card expected to be declined (%s)" % never_approved[masked(r["PAN"])],
+                         r, host)
             if status == 100:
-                if len(confirmed) != 1:
+                if host_books and len(confirmed) != 1:
                     mismatch(stan, "approved row without exactly one confirmed hold", r, host)
-                elif masked(confirmed[0]["pan"]) != masked(r["PAN"]) or confirmed[0]["amount"] != amount_of(r["Price"]):
+                elif host_books and (masked(confirmed[0]["pan"]) != masked(r["PAN"])
+                                     or confirmed[0]["amount"] != amount_of(r["Price"])):
                     mismatch(stan, "approved row and its hold differ in card or amount", r, host)
                 if stan not in printed:
                     mismatch(stan, "approved row printed no approval", r, host)
@@ -179,5 +189,5 @@ def reconcile(members, ledger_before, ledger_after):
     host_status = {}
     for t in ledger_after["txns"]:
         host_status[t["status"]] = host_status.get(t["status"], 0) + 1
-    return {"mismatches": mismatches, "terminal_rows": rows_seen, "host_requests": host_status,
+    return {"mismatches": mismatches, "terminal_rows": rows_seen, "host_requests": host_status, "host_books": host_books,
             "open_before_cutover": sum(len(v) for v in held_open.values())}

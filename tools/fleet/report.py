@@ -81,7 +81,15 @@ def write(fleet, result):
     terminals = [{"terminal": m.info["terminal"], "cpu_s": round(m.cpu_s, 2), "max_rss_kb": m.max_rss_kb,
                   "restarts": m.restarts} for m in fleet.members]
     verdict = "reconciled" if not result["mismatches"] and not fleet.unplanned_deaths else "FAILED"
-    data = {"parameters": {k: v for k, v in vars(args).items()}, "seed": args.seed, "verdict": verdict,
+    host_note = []
+    if args.host:
+        host_note.append("host %s:%d, not started by the fleet: its books are its own, only the terminals' side "
+                         "was reconciled" % args.host)
+        if args.faults_skipped:
+            host_note.append("host-side faults skipped (they are acquirer-sim's admin rules): "
+                             + ", ".join(args.faults_skipped))
+    data = {"parameters": {k: v for k, v in vars(args).items() if k not in ("fleet", "card_set")},
+            "seed": args.seed, "verdict": verdict, "host": host_note, "host_books_read": result["host_books"],
             "counts": counts, "latency_s": latency, "faults": faults, "fault_log": fleet.faults,
             "terminals": terminals, "host_cpu_s": getattr(fleet, "host_cpu_s", None),
             "terminal_rows": {str(k): v for k, v in result["terminal_rows"].items()},
@@ -100,7 +108,7 @@ def write(fleet, result):
              "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin:1em 0}"
              "td,th{border:1px solid #aaa;padding:2px 8px;text-align:right}pre{white-space:pre-wrap}</style></head><body>"
              % args.seed,
-             "<h1>payterm fleet: %s</h1>" % verdict,
+             "<h1>payterm fleet: %s</h1>" % verdict] + ["<p>%s</p>" % html.escape(n) for n in host_note] + [
              table(["parameter", "value"], [(k, v) for k, v in data["parameters"].items()]),
              "<h2>Visits by service and outcome</h2>",
              table(["service"] + outcomes, [[s] + [counts[s].get(o, 0) for o in outcomes] for s in sorted(counts)]),
@@ -130,6 +138,7 @@ def write(fleet, result):
     for s, v in latency.items():
         if v["count"]:
             lines.append("  latency %-13s p50 %.2f s  p95 %.2f s  p99 %.2f s" % (s, v["p50"], v["p95"], v["p99"]))
+    lines += ["  " + n for n in host_note]
     lines.append("  faults: " + ("; ".join("%s %d (%s)" % (k, v["injected"], ", ".join(
         "%s %d" % kv for kv in sorted(v["became"].items()))) for k, v in sorted(faults.items())) or "none"))
     lines.append("  terminal rows by status: " + ", ".join("%s %s" % (k, v) for k, v in sorted(
