@@ -178,6 +178,12 @@ class Fleet:
             self.ledger = os.path.join(self.out, "acquirer-ledger.db")
             self.sim = AcquirerSim(self.sim_program, self.ledger, os.path.join(self.out, "acquirer.log"), config)
             self.host_address, self.host_port = "127.0.0.1", self.sim.port
+        if self.args.part:
+            # The K-th of N shares: every Nth terminal from the Kth, the same population in every part,
+            # and this part's own customers and faults.
+            k, n = self.args.part
+            fleet = fleet[k - 1::n]
+            self.rng = random.Random("%d part %d/%d" % (self.args.seed, k, n))
         program = os.path.join(self.args.build, "src", "payterm")
         os.makedirs(os.path.join(self.out, "terminals"))
         self.members = [Member(i, t, os.path.join(self.out, "terminals", t["terminal"]), program, self.args.time_scale,
@@ -382,6 +388,10 @@ def main():
                         "balance), decline or decline:CODE (the card must never be approved). Lines starting "
                         "with # are skipped. A run without --host writes both files for its own population "
                         "into its folder (terminals.csv, cards.csv)")
+    p.add_argument("--part", default=None, metavar="K/N",
+                   help="run the K-th of N shares of the terminals (every Nth from the Kth) at that share of "
+                        "--rate, as one of N runs, on several machines say; `scripts/fleet merge` joins their "
+                        "reports")
     args = p.parse_args()
     args.faults_skipped = []
     if args.host:
@@ -399,6 +409,12 @@ def main():
         args.terminals, args.cards = len(args.fleet), len(args.card_set)
     elif args.terminals_file or args.cards_file:
         p.error("--terminals-file and --cards-file go with --host")
+    if args.part:
+        k, _, n = args.part.partition("/")
+        if not (k.isdigit() and n.isdigit() and 1 <= int(k) <= int(n) <= args.terminals):
+            p.error("--part: K/N with 1 <= K <= N <= the terminals, not '%s'" % args.part)
+        args.part = (int(k), int(n))
+        args.rate *= len(range(args.part[0] - 1, args.terminals, args.part[1])) / args.terminals
     if args.terminals < 1 or args.rate <= 0 or args.duration < 0:
         p.error("--terminals and --rate must be positive, --duration not negative")
     if args.seed is None:
