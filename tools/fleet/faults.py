@@ -96,7 +96,7 @@ async def one_fault(fleet, kind, number):
                 value = rng.choice(COUNTDOWNS)
                 n = rng.randrange(1, COUNTDOWN_REACH[value] + 1)
                 record["what"] = "%s %d at the next visit's start" % (value, n)
-                record["became"] = "no visit came"
+                record["became"] = "not armed: no visit came"
                 m.countdowns.append((value, n, record))
         elif kind == "storage":
             value, n = rng.choice(STORAGE_VALUES), rng.randrange(1, 8)
