@@ -133,19 +133,19 @@ def cut_since(member, trace_before):
 
 
 async def countdown_ended(member, armed):
-    """At the visit's end: fired (the terminal cut its own power) or not reached (switched off)."""
+    """At the visit's end: fired (the terminal cut its own power) or not reached (switched off).
+    True when it fired."""
     if armed is None:
-        return
+        return False
     value, record, trace_before = armed
-    if cut_since(member, trace_before):
-        record["became"] = "fired"
-        return
-    try:
-        await device(member, (value, 0))
-        record["became"] = "not reached"
-    except (OSError, DriveFailure, asyncio.TimeoutError, ValueError):
-        # Down between the visit's end and the switch: fired if its trace says so.
-        record["became"] = "fired" if cut_since(member, trace_before) else "not reached"
+    if not cut_since(member, trace_before):
+        try:
+            await device(member, (value, 0))
+        except (OSError, DriveFailure, asyncio.TimeoutError, ValueError):
+            pass   # down between the visit's end and the switch: its trace says whether it fired
+    fired = cut_since(member, trace_before)
+    record["became"] = "fired" if fired else "not reached"
+    return fired
 
 
 async def inject(fleet, until):

@@ -211,14 +211,19 @@ class Fleet:
         m.busy = True
         began = time.monotonic() - self.started
         armed = await fault_kinds.arm_countdown(m)
+        failed = None
         try:
             outcome, latency, screen = await workload.visit(m.ctl, m.root, m.info["terminal"], card, steps, STEP_WAIT_MS,
                                                             RESULT_WAIT_S)
         except (OSError, DriveFailure, asyncio.TimeoutError, ValueError) as e:
-            outcome, latency, screen = ("power cut" if not m.term.running() else "driver error"), None, str(e)
+            failed = e
         finally:
-            await fault_kinds.countdown_ended(m, armed)
+            fired = await fault_kinds.countdown_ended(m, armed)
             m.busy = False
+        if failed is not None:
+            # A terminal that cut its own power may not have been reaped yet when its socket went.
+            outcome = "power cut" if fired or not m.term.running() else "driver error"
+            latency, screen = None, str(failed)
         self.visits.append({"terminal": m.info["terminal"], "service": name, "card": population.masked(card["pan"]),
                             "card_kind": card["kind"], "amount": amount, "start": round(began, 3),
                             "outcome": outcome, "latency": latency,
