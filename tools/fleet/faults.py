@@ -11,10 +11,15 @@ import time
 from payterm_drive import DriveFailure, set_ini_key
 
 KINDS = ["decline", "late", "noanswer", "link", "power", "storage"]
+HOST_KINDS = ["decline", "late", "noanswer"]     # acquirer-sim's admin rules: only on a host the fleet started
 WINDOW_S = (2.0, 6.0)              # how long a host, link or storage fault stays on
 HOST_MTIS = ["0200", "0200", "0200", "0220", "0400"]    # mostly the financial request
 LINK_VALUES = [("fail-send-at", "fail-send-times"), ("fail-connect-at", "fail-connect-times")]
 COUNTDOWNS = ["cut-at-commit", "cut-at-send", "cut-after-receive"]
+# The highest count drawn for each: within the events of one customer's visit (a financial
+# request, its answer and an advice; a few commits of its row).
+COUNTDOWN_REACH = {"cut-at-commit": 4, "cut-at-send": 2, "cut-after-receive": 2}
+POWER_CUT_TRACE = "fault: power cut"
 STORAGE_VALUES = ["fail-db-write", "storage-full-at"]
 # Every device value a fault of ours may leave set, by device.ini section and key.
 DEVICE_KEYS = [("LINK", "ConnectRefused"), ("LINK", "FailSendAt"), ("LINK", "FailSendTimes"), ("LINK", "FailConnectAt"),
@@ -86,15 +91,13 @@ async def one_fault(fleet, kind, number):
                 m.term.cut_power()
                 await fleet.restart(m, planned=True)
             else:
-                value, n = rng.choice(COUNTDOWNS), rng.randrange(1, 6)
-                record["what"] = "%s %d" % (value, n)
-                await device(m, (value, n))
-                await asyncio.sleep(window)
-                if m.term.running():
-                    await device(m, (value, 0))
-                    record["fired"] = False
-                else:
-                    record["fired"] = True
+                # Armed by the terminal's next visit as it begins, off again when it ends: a
+                # countdown armed on an idle terminal for a few seconds meets no event.
+                value = rng.choice(COUNTDOWNS)
+                n = rng.randrange(1, COUNTDOWN_REACH[value] + 1)
+                record["what"] = "%s %d at the next visit's start" % (value, n)
+                record["became"] = "not armed: no visit came"
+                m.countdowns.append((value, n, record))
         elif kind == "storage":
             value, n = rng.choice(STORAGE_VALUES), rng.randrange(1, 8)
             record["what"] = "%s %d for %.1f s" % (value, n, window)
@@ -104,6 +107,45 @@ async def one_fault(fleet, kind, number):
     except (OSError, DriveFailure, asyncio.TimeoutError, ValueError) as e:
         # The terminal lost its power meanwhile: the watcher brings it back with every value off.
         record["interrupted"] = str(e)[:200]
+
+
+async def arm_countdown(member):
+    """At a visit's start: the countdown waiting for this terminal, armed; returns what to hand to
+    countdown_ended (None when none waits)."""
+    if not member.countdowns:
+        return None
+    value, n, record = member.countdowns.pop(0)
+    trace_before = len(member.trace())
+    try:
+        await device(member, (value, n))
+    except (OSError, DriveFailure, asyncio.TimeoutError, ValueError) as e:
+        record["became"] = "not armed: %s" % str(e)[:200]
+        return None
+    record["became"] = "armed"
+    return value, record, trace_before
+
+
+def cut_since(member, trace_before):
+    """Whether the terminal cut its own power since its trace was that long (a trace that was
+    rotated meanwhile is read whole)."""
+    text = member.trace()
+    return POWER_CUT_TRACE in (text[trace_before:] if len(text) >= trace_before else text)
+
+
+async def countdown_ended(member, armed):
+    """At the visit's end: fired (the terminal cut its own power) or not reached (switched off).
+    True when it fired."""
+    if armed is None:
+        return False
+    value, record, trace_before = armed
+    if not cut_since(member, trace_before):
+        try:
+            await device(member, (value, 0))
+        except (OSError, DriveFailure, asyncio.TimeoutError, ValueError):
+            pass   # down between the visit's end and the switch: its trace says whether it fired
+    fired = cut_since(member, trace_before)
+    record["became"] = "fired" if fired else "not reached"
+    return fired
 
 
 async def inject(fleet, until):

@@ -9,6 +9,7 @@ import argparse
 import asyncio
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +21,7 @@ sys.path.insert(0, HERE)
 from payterm_drive import (IDLE_PATTERN, SOURCE_DIR, SUPPORT_PASSWORD, AcquirerSim, AsyncControl,  # noqa: E402
                            DriveFailure, Terminal, literal, load_messages, set_ini_key)
 import faults as fault_kinds  # noqa: E402
+import fleet_files  # noqa: E402
 import population  # noqa: E402
 import reconcile  # noqa: E402
 import report  # noqa: E402
@@ -28,6 +30,7 @@ import workload  # noqa: E402
 ENGLISH = 1
 STEP_WAIT_MS = 20000
 RESULT_WAIT_S = 120
+PROGRESS_EVERY_S = 1.0     # the progress lines a second, at most, when stdout is not a terminal
 SETTINGS = [("MISC", "Language", "1"), ("RECEIT", "SupervisorCustomerReceit", "0"),
             ("RECEIT", "SupportMerchantReceit", "1"), ("RECEIT", "SupportMerchantAutoPrint", "1")] + \
            [("MenuControl", k, "1") for k in ("SupportPurchase", "SupportPurchaseId", "SupportBalance",
@@ -37,13 +40,15 @@ SETTINGS = [("MISC", "Language", "1"), ("RECEIT", "SupervisorCustomerReceit", "0
 class Member:
     """One terminal of the fleet: its process, root and control socket, and what it is doing."""
 
-    def __init__(self, index, info, root, program, time_scale):
+    def __init__(self, index, info, root, program, time_scale, host_address):
         self.index, self.info, self.root, self.time_scale = index, info, root, time_scale
+        self.host_address = host_address
         self.term = Terminal(program, root, os.path.join(root, "..", "terminal-%03d.log" % index))
         self.ctl = AsyncControl(root)
         self.busy = False
         self.expected_down = False    # cut on purpose; the watcher brings it back
         self.restarts = 0
+        self.countdowns = []          # power-cut countdowns its next visits arm: (value, n, fault record)
         self.cpu_s = 0.0              # CPU of its earlier processes
         self.max_rss_kb = 0
 
@@ -51,7 +56,7 @@ class Member:
         os.makedirs(os.path.join(self.root, "mtd0", "res"))
         ini = os.path.join(self.root, "mtd0", "res", "setting.ini")
         shutil.copy(os.path.join(SOURCE_DIR, "res", "setting.ini"), ini)
-        for section, key, value in SETTINGS:
+        for section, key, value in SETTINGS + [("GPRS", "GprsIp", self.host_address)]:
             set_ini_key(ini, section, key, value)
         device = os.path.join(self.root, "device.ini")
         shutil.copy(os.path.join(SOURCE_DIR, "res", "device.ini"), device)
@@ -136,28 +141,53 @@ class Fleet:
         self.faults = []          # one dict per fault injected
         self.unplanned_deaths = []
         self.running = True
+        self.last_progress = float("-inf")
 
     def progress(self, text, end=False):
-        line = "[%5.0fs] %s" % (time.monotonic() - self.started, text)
+        """A progress line: on a terminal rewritten in place; into a file or pipe (a CI log) at most
+        one a second, and always the lines that end a stage."""
+        now = time.monotonic()
+        line = "[%5.0fs] %s" % (now - self.started, text)
         if sys.stdout.isatty() and not end:
             sys.stdout.write("\r" + line[:150].ljust(150))
-        else:
+        elif end or now - self.last_progress >= PROGRESS_EVERY_S:
             sys.stdout.write(line + "\n")
+            self.last_progress = now
         sys.stdout.flush()
 
     # ---- set-up
     def start_host(self):
-        merchants, fleet, self.cards = population.make_population(self.rng, self.args.terminals, self.args.cards)
-        config = os.path.join(self.out, "acquirer.ini")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(population.sim_config(merchants, fleet, self.cards, population.sample_tms_profiles(
-                os.path.join(SOURCE_DIR, "sim", "acquirer", "sample.ini"))))
-        self.sim_program = os.path.join(self.args.build, "sim", "acquirer", "acquirer-sim")
-        self.ledger = os.path.join(self.out, "acquirer-ledger.db")
-        self.sim = AcquirerSim(self.sim_program, self.ledger, os.path.join(self.out, "acquirer.log"), config)
+        """acquirer-sim with a population drawn from the seed, or, with --host, the host named and the
+        terminals and cards of the files given."""
+        self.sim = None
+        if self.args.host:
+            fleet, self.cards = self.args.fleet, self.args.card_set
+            self.host_address, self.host_port = self.args.host
+        else:
+            merchants, fleet, self.cards = population.make_population(self.rng, self.args.terminals, self.args.cards)
+            for c in self.cards:
+                c["expected"] = fleet_files.EXPECTED_BY_KIND[c["kind"]]
+            # The same terminals and cards for a run against another host that knows them.
+            fleet_files.write_terminals(os.path.join(self.out, "terminals.csv"), fleet)
+            fleet_files.write_cards(os.path.join(self.out, "cards.csv"), self.cards)
+            config = os.path.join(self.out, "acquirer.ini")
+            with open(config, "w", encoding="utf-8") as f:
+                f.write(population.sim_config(merchants, fleet, self.cards, population.sample_tms_profiles(
+                    os.path.join(SOURCE_DIR, "sim", "acquirer", "sample.ini"))))
+            self.sim_program = os.path.join(self.args.build, "sim", "acquirer", "acquirer-sim")
+            self.ledger = os.path.join(self.out, "acquirer-ledger.db")
+            self.sim = AcquirerSim(self.sim_program, self.ledger, os.path.join(self.out, "acquirer.log"), config)
+            self.host_address, self.host_port = "127.0.0.1", self.sim.port
+        if self.args.part:
+            # The K-th of N shares: every Nth terminal from the Kth, the same population in every part,
+            # and this part's own customers and faults.
+            k, n = self.args.part
+            fleet = fleet[k - 1::n]
+            self.rng = random.Random("%d part %d/%d" % (self.args.seed, k, n))
         program = os.path.join(self.args.build, "src", "payterm")
         os.makedirs(os.path.join(self.out, "terminals"))
-        self.members = [Member(i, t, os.path.join(self.out, "terminals", t["terminal"]), program, self.args.time_scale)
+        self.members = [Member(i, t, os.path.join(self.out, "terminals", t["terminal"]), program, self.args.time_scale,
+                               self.host_address)
                         for i, t in enumerate(fleet)]
 
     async def bring_up(self):
@@ -170,7 +200,7 @@ class Fleet:
             async with gate:
                 m.prepare()
                 await m.start()
-                await m.bring_into_service(msg, self.sim.port)
+                await m.bring_into_service(msg, self.host_port)
                 done += 1
                 self.progress("in service: %d/%d terminals" % (done, len(self.members)))
         await asyncio.gather(*(one(m) for m in self.members))
@@ -180,13 +210,20 @@ class Fleet:
     async def customer(self, m, name, amount, steps, card):
         m.busy = True
         began = time.monotonic() - self.started
+        armed = await fault_kinds.arm_countdown(m)
+        failed = None
         try:
             outcome, latency, screen = await workload.visit(m.ctl, m.root, m.info["terminal"], card, steps, STEP_WAIT_MS,
                                                             RESULT_WAIT_S)
         except (OSError, DriveFailure, asyncio.TimeoutError, ValueError) as e:
-            outcome, latency, screen = ("power cut" if not m.term.running() else "driver error"), None, str(e)
+            failed = e
         finally:
+            fired = await fault_kinds.countdown_ended(m, armed)
             m.busy = False
+        if failed is not None:
+            # A terminal that cut its own power may not have been reaped yet when its socket went.
+            outcome = "power cut" if fired or not m.term.running() else "driver error"
+            latency, screen = None, str(failed)
         self.visits.append({"terminal": m.info["terminal"], "service": name, "card": population.masked(card["pan"]),
                             "card_kind": card["kind"], "amount": amount, "start": round(began, 3),
                             "outcome": outcome, "latency": latency,
@@ -273,7 +310,8 @@ class Fleet:
     # ---- the end
     async def settle(self):
         """Faults off, every terminal up, and start-up recovery on every root until nothing is owed."""
-        self.sim.admin("clear")
+        if self.sim:
+            self.sim.admin("clear")
         await fault_kinds.clear_all(self)
         for _ in range(100):
             if all(m.term.running() and not getattr(m, "restarting", False) for m in self.members):
@@ -295,6 +333,8 @@ class Fleet:
             m.term.stop()
 
     def host_cpu(self):
+        if not self.sim:
+            return None
         try:
             with open("/proc/%d/stat" % self.sim.proc.pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
@@ -305,8 +345,9 @@ class Fleet:
     async def run(self):
         self.msg = load_messages(ENGLISH)
         self.start_host()
-        self.progress("acquirer-sim on port %d; %d terminals, %d cards" % (self.sim.port, len(self.members), len(self.cards)),
-                      end=True)
+        self.progress("%s on %s:%d; %d terminals, %d cards"
+                      % ("acquirer-sim" if self.sim else "the host", self.host_address, self.host_port,
+                         len(self.members), len(self.cards)), end=True)
         await self.bring_up()
         watcher = asyncio.ensure_future(self.watch())
         until = time.monotonic() + self.args.duration
@@ -318,7 +359,8 @@ class Fleet:
         await self.settle()
         await watcher
         self.host_cpu_s = self.host_cpu()
-        self.sim.stop()
+        if self.sim:
+            self.sim.stop()
 
 
 def main():
@@ -338,7 +380,46 @@ def main():
     p.add_argument("--time-scale", type=float, default=10, help="the terminals' --time-scale (default 10)")
     p.add_argument("--parallel", type=int, default=8, help="terminals brought into service at a time (default 8)")
     p.add_argument("--staff-share", type=float, default=0.02, help="share of visits that are a staff report")
+    p.add_argument("--host", default=None, metavar="ADDRESS:PORT",
+                   help="a host already running (an IPv4 address): no acquirer-sim is started, the host-side "
+                        "faults (%s) are skipped and only the terminals' side is reconciled; needs "
+                        "--terminals-file and --cards-file" % ",".join(fault_kinds.HOST_KINDS))
+    p.add_argument("--terminals-file", default=None, metavar="CSV",
+                   help="with --host: the terminals the host knows, one a line: serial,terminal number,merchant "
+                        "number (--terminals is then their count)")
+    p.add_argument("--cards-file", default=None, metavar="CSV",
+                   help="with --host: the cards, one a line: card,PIN,expected; the card as its track 2 "
+                        "(PAN=YYMM...) or a bare PAN (expiry 2912 added); expected is approve, any (a small "
+                        "balance), decline or decline:CODE (the card must never be approved). Lines starting "
+                        "with # are skipped. A run without --host writes both files for its own population "
+                        "into its folder (terminals.csv, cards.csv)")
+    p.add_argument("--part", default=None, metavar="K/N",
+                   help="run the K-th of N shares of the terminals (every Nth from the Kth) at that share of "
+                        "--rate, as one of N runs, on several machines say; `scripts/fleet merge` joins their "
+                        "reports")
     args = p.parse_args()
+    args.faults_skipped = []
+    if args.host:
+        address, _, port = args.host.rpartition(":")
+        if not (re.fullmatch(r"\d+\.\d+\.\d+\.\d+", address) and port.isdigit() and 0 < int(port) < 65536):
+            p.error("--host: ADDRESS:PORT with an IPv4 address, not '%s'" % args.host)
+        if not args.terminals_file or not args.cards_file:
+            p.error("--host needs --terminals-file and --cards-file")
+        try:
+            args.fleet = fleet_files.read_terminals(args.terminals_file)
+            args.card_set = fleet_files.read_cards(args.cards_file)
+        except fleet_files.FileError as e:
+            p.error(str(e))
+        args.host = (address, int(port))
+        args.terminals, args.cards = len(args.fleet), len(args.card_set)
+    elif args.terminals_file or args.cards_file:
+        p.error("--terminals-file and --cards-file go with --host")
+    if args.part:
+        k, _, n = args.part.partition("/")
+        if not (k.isdigit() and n.isdigit() and 1 <= int(k) <= int(n) <= args.terminals):
+            p.error("--part: K/N with 1 <= K <= N <= the terminals, not '%s'" % args.part)
+        args.part = (int(k), int(n))
+        args.rate *= len(range(args.part[0] - 1, args.terminals, args.part[1])) / args.terminals
     if args.terminals < 1 or args.rate <= 0 or args.duration < 0:
         p.error("--terminals and --rate must be positive, --duration not negative")
     if args.seed is None:
@@ -346,6 +427,9 @@ def main():
     kinds = fault_kinds.parse(args.faults)
     if kinds is None:
         p.error("--faults: unknown kind in '%s'" % args.faults)
+    if args.host:
+        args.faults_skipped = [k for k in kinds if k in fault_kinds.HOST_KINDS]
+        kinds = [k for k in kinds if k not in fault_kinds.HOST_KINDS]
     args.fault_kinds = kinds
     args.build = os.path.abspath(args.build)
     args.out = os.path.abspath(args.out or os.path.join(args.build, "fleet-%d" % args.seed))
@@ -364,11 +448,14 @@ def main():
         if getattr(fleet, "sim", None):
             fleet.sim.stop()
         return 2
-    # The acquirer's day closes (holds no advice confirmed are released), then the books are read.
-    before = reconcile.read_ledger(fleet.ledger)
-    subprocess.run([fleet.sim_program, "cutover", "--ledger", fleet.ledger], capture_output=True, text=True)
-    after = reconcile.read_ledger(fleet.ledger)
-    result = reconcile.reconcile(fleet.members, before, after)
+    # The acquirer's day closes (holds no advice confirmed are released), then the books are read;
+    # another host keeps its own books.
+    before = after = None
+    if fleet.sim:
+        before = reconcile.read_ledger(fleet.ledger)
+        subprocess.run([fleet.sim_program, "cutover", "--ledger", fleet.ledger], capture_output=True, text=True)
+        after = reconcile.read_ledger(fleet.ledger)
+    result = reconcile.reconcile(fleet.members, before, after, fleet.cards)
     summary = report.write(fleet, result)
     print(summary, flush=True)
     return 1 if result["mismatches"] or fleet.unplanned_deaths else 0

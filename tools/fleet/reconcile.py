@@ -71,17 +71,38 @@ def printed_approvals(root):
     return stans
 
 
-def trace_lines(root, stan, limit=6):
+TRACE_CONTEXT = 3         # trace lines shown before and after each line that names a mismatch's STAN
+TRACE_LIMIT = 60          # lines at most per mismatch (the last ones kept)
+
+
+def trace_lines(root, stan):
+    """The terminal's trace around its row: every line naming the STAN with a few lines either side
+    (what the terminal did just before and after), the rotated trace first; "..." marks a gap."""
     pattern = "%06d" % stan
-    try:
-        with open(os.path.join(root, "trace.log"), encoding="utf-8", errors="replace") as f:
-            lines = [ln.rstrip("\n") for ln in f if pattern in ln]
-    except OSError:
-        return []
-    return lines[-limit:]
+    lines = []
+    for name in ("trace.log.1", "trace.log"):
+        try:
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                lines += [ln.rstrip("\n") for ln in f]
+        except OSError:
+            pass
+    shown = sorted({j for i, ln in enumerate(lines) if pattern in ln
+                    for j in range(max(0, i - TRACE_CONTEXT), min(len(lines), i + TRACE_CONTEXT + 1))})
+    out, last = [], None
+    for j in shown:
+        if last is not None and j != last + 1:
+            out.append("...")
+        out.append(lines[j])
+        last = j
+    return out[-TRACE_LIMIT:]
 
 
-def reconcile(members, ledger_before, ledger_after):
+def reconcile(members, ledger_before, ledger_after, cards):
+    """Every terminal's rows and tickets, and the acquirer's books against them; with no ledger (a
+    host the fleet did not start keeps its own books) the terminal side only."""
+    host_books = ledger_after is not None
+    if not host_books:
+        ledger_before = ledger_after = {"txns": [], "cards": []}
     mismatches = []
     held_open = {}
     for t in ledger_before["txns"]:
@@ -90,6 +111,7 @@ def reconcile(members, ledger_before, ledger_after):
     by_key = {}
     for t in ledger_after["txns"]:
         by_key.setdefault((t["terminal"], int(t["stan"])), []).append(t)
+    never_approved = {masked(c["pan"]): c["expected"] for c in cards if c["expected"].startswith("decline")}
     rows_seen = {"total": 0}
     for m in members:
         tno = m.info["terminal"]
@@ -112,10 +134,14 @@ def reconcile(members, ledger_before, ledger_after):
             host = by_key.get((tno, stan), [])
             confirmed = [h for h in host if h["status"] == "confirmed"]
             status = r["Status"]
+            if status == 100 and masked(r["PAN"] or "") in never_approved:
+                mismatch(stan, "approved row for a card expected to be declined (%s)" % never_approved[masked(r["PAN"])],
+                         r, host)
             if status == 100:
-                if len(confirmed) != 1:
+                if host_books and len(confirmed) != 1:
                     mismatch(stan, "approved row without exactly one confirmed hold", r, host)
-                elif masked(confirmed[0]["pan"]) != masked(r["PAN"]) or confirmed[0]["amount"] != amount_of(r["Price"]):
+                elif host_books and (masked(confirmed[0]["pan"]) != masked(r["PAN"])
+                                     or confirmed[0]["amount"] != amount_of(r["Price"])):
                     mismatch(stan, "approved row and its hold differ in card or amount", r, host)
                 if stan not in printed:
                     mismatch(stan, "approved row printed no approval", r, host)
@@ -163,5 +189,5 @@ def reconcile(members, ledger_before, ledger_after):
     host_status = {}
     for t in ledger_after["txns"]:
         host_status[t["status"]] = host_status.get(t["status"], 0) + 1
-    return {"mismatches": mismatches, "terminal_rows": rows_seen, "host_requests": host_status,
+    return {"mismatches": mismatches, "terminal_rows": rows_seen, "host_requests": host_status, "host_books": host_books,
             "open_before_cutover": sum(len(v) for v in held_open.values())}
