@@ -125,6 +125,10 @@ class Ledger {
   // Settles an original: mark takes the settled time and the id, move the amount (amountBinds
   // times) and the card number.
   bool settle(const Original& o, Statement mark, Statement move, int amountBinds);
+  // An advice or a reversal: finds the original (25 when there is none) and lets rule decide the
+  // code and settle it.
+  using SettleRule = bool (*)(Ledger&, const Original&, std::string& code);
+  void settleOriginal(const OriginalRef& ref, SettleRule rule, std::function<void(std::string)> done);
   std::string nextRrn();
   // PIN bookkeeping, given the card's failures so far: refusal is "" when the PIN may be used, else
   // the refusal code. False when the ledger failed.

@@ -234,9 +234,9 @@ bool Ledger::settle(const Original& o, Statement mark, Statement move, int amoun
   return done(c, "moving the card's money");
 }
 
-void Ledger::confirm(const OriginalRef& ref, std::function<void(std::string)> done) {
+void Ledger::settleOriginal(const OriginalRef& ref, SettleRule rule, std::function<void(std::string)> done) {
   auto answer = std::make_shared<std::string>();
-  auto work = [ref, answer](Ledger& l) {
+  auto work = [ref, rule, answer](Ledger& l) {
     std::string& code = *answer;
     Original o;
     Found f = l.findOriginal(ref, o);
@@ -245,45 +245,37 @@ void Ledger::confirm(const OriginalRef& ref, std::function<void(std::string)> do
       code = rc::kNoSuchOriginal;
       return true;
     }
-    if (o.status == rowstate::kConfirmed) {
-      code = rc::kApproved;  // a repeated advice changes nothing
-      return true;
-    }
-    if (o.status == rowstate::kReversed) {
-      code = rc::kInvalidTransaction;
-      return true;
-    }
-    if (!l.settle(o, Statement::MarkConfirmed, Statement::ChargeHeld, 2))
-      return false;
-    code = rc::kApproved;
-    return true;
+    return rule(l, o, code);
   };
   runAsync(work, [answer, done](bool ok) { done(ok ? *answer : std::string(rc::kSystemError)); });
 }
 
+void Ledger::confirm(const OriginalRef& ref, std::function<void(std::string)> done) {
+  settleOriginal(
+      ref,
+      [](Ledger& l, const Original& o, std::string& code) {
+        code = rc::kApproved;
+        if (o.status == rowstate::kConfirmed) return true;  // a repeated advice changes nothing
+        if (o.status == rowstate::kReversed) {
+          code = rc::kInvalidTransaction;
+          return true;
+        }
+        return l.settle(o, Statement::MarkConfirmed, Statement::ChargeHeld, 2);
+      },
+      std::move(done));
+}
+
 void Ledger::release(const OriginalRef& ref, std::function<void(std::string)> done) {
-  auto answer = std::make_shared<std::string>();
-  auto work = [ref, answer](Ledger& l) {
-    std::string& code = *answer;
-    Original o;
-    Found f = l.findOriginal(ref, o);
-    if (f == Found::Failed) return false;
-    if (f == Found::None) {
-      code = rc::kNoSuchOriginal;
-      return true;
-    }
-    if (o.status == rowstate::kReversed) {
-      code = rc::kApproved;  // a repeated reversal changes nothing
-      return true;
-    }
-    // An open hold is released; a confirmed one is paid back.
-    if (!l.settle(o, Statement::MarkReversed,
-                  o.status == rowstate::kOpen ? Statement::ReleaseHeld : Statement::PayBack, 1))
-      return false;
-    code = rc::kApproved;
-    return true;
-  };
-  runAsync(work, [answer, done](bool ok) { done(ok ? *answer : std::string(rc::kSystemError)); });
+  settleOriginal(
+      ref,
+      [](Ledger& l, const Original& o, std::string& code) {
+        code = rc::kApproved;
+        if (o.status == rowstate::kReversed) return true;  // a repeated reversal changes nothing
+        // An open hold is released; a confirmed one is paid back.
+        return l.settle(o, Statement::MarkReversed,
+                        o.status == rowstate::kOpen ? Statement::ReleaseHeld : Statement::PayBack, 1);
+      },
+      std::move(done));
 }
 
 }  // namespace acquirer
