@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "ledger.h"
+#include "ledger_rows.h"
 #include "ledger_sqlite.h"
 #include "worker_pool.h"
 
@@ -20,7 +21,12 @@ namespace acquirer {
 
 namespace {
 
-constexpr const char* kSchema = R"(
+// The database checks the row states only in a ledger made now: CREATE TABLE IF NOT EXISTS leaves
+// the table of an existing file as it was, and such a file goes on working without the check.
+std::string schema() {
+  std::string states;
+  for (const char* state : rowstate::kAll) states += std::string(states.empty() ? "'" : ", '") + state + "'";
+  return R"(
 CREATE TABLE IF NOT EXISTS cards(
   pan TEXT PRIMARY KEY,
   opening INTEGER NOT NULL,
@@ -32,12 +38,14 @@ CREATE TABLE IF NOT EXISTS txns(
   terminal TEXT NOT NULL, stan TEXT NOT NULL, date8 TEXT NOT NULL, time6 TEXT NOT NULL,
   pan TEXT NOT NULL, kind TEXT NOT NULL, pcode TEXT NOT NULL, amount INTEGER NOT NULL,
   rrn TEXT NOT NULL, status TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '',
-  created TEXT NOT NULL, settled TEXT);
+  created TEXT NOT NULL, settled TEXT,
+  CHECK (status IN ()" + states + R"()));
 CREATE UNIQUE INDEX IF NOT EXISTS txns_request ON txns(terminal, stan, date8, time6);
 CREATE INDEX IF NOT EXISTS txns_original ON txns(terminal, stan, time6);
 CREATE TABLE IF NOT EXISTS terminal_keys(
   terminal TEXT PRIMARY KEY, serial TEXT NOT NULL, keys TEXT NOT NULL);
 )";
+}
 
 // In the order of Ledger::Control.
 constexpr const char* kControlSql[] = {"BEGIN IMMEDIATE", "COMMIT", "SAVEPOINT job", "ROLLBACK TO job", "RELEASE job"};
@@ -152,7 +160,7 @@ bool Ledger::open(const std::string& path, std::string& error) {
   // WAL with FULL sync: a commit is on the disk when COMMIT returns. Checkpoints copy the log into
   // the database file and sync it; done by the writer they would stall every commit queued behind
   // them, so a second connection does them on its own thread.
-  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(kSchema) ||
+  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") || !exec(schema().c_str()) ||
       !exec("PRAGMA wal_autocheckpoint=0")) {
     error = "cannot prepare ledger " + path + ": " + sqlite3_errmsg(db_);
     close();
