@@ -12,7 +12,7 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,6 +25,7 @@
 
 #include "config.h"
 #include "keys.h"
+#include "ledger_sql.h"
 #include "log.h"
 
 namespace acquirer {
@@ -84,6 +85,9 @@ class Ledger {
   static constexpr int kPinTries = 3;
 
  private:
+  // The ledger's rooms: the SQLite writer with its group commit (ledger_writer.cpp) and the money
+  // rules its jobs apply (ledger_money.cpp); the offline report and cut-over are functions of their
+  // own below (ledger_report.cpp, ledger_cutover.cpp).
   struct Job {
     std::function<bool(Ledger&)> work;
     std::function<void(bool committed)> after;
@@ -94,6 +98,8 @@ class Ledger {
     std::string pan, status, rrn;
   };
   enum class Found { Row, None, Failed };
+  // The writer's transaction control, in SQLite's words (kept apart from the money rules' SQL).
+  enum class Control { Begin, Commit, Savepoint, RollbackToSavepoint, ReleaseSavepoint, Count };
 
   // Runs work in the writer's next commit, then after (false when work failed or the commit did,
   // or the ledger is closed).
@@ -103,20 +109,26 @@ class Ledger {
   void writerLoop();
   // Applies a batch in one transaction and commits it; ok[i] says whether job i took effect. False
   // when nothing of it was committed.
-  bool applyBatch(const std::vector<Job*>& batch, std::vector<bool>& ok);
+  bool applyBatch(std::vector<Job>& batch, std::vector<bool>& ok);
   void checkpointLoop();
   void report(const std::string& what);
   // A cached statement; nullptr (reported) when it cannot be prepared.
-  sqlite3_stmt* stmt(const char* sql);
+  sqlite3_stmt* stmt(Statement statement);
+  sqlite3_stmt* prepared(sqlite3_stmt*& cached, const char* sql);
   bool exec(const char* sql);
-  // Runs a cached statement that takes no parameters.
-  bool step(const char* sql);
+  bool step(Control control);
   // Steps a bound statement: done() for a change, find() for a query's first row. Failures are
   // reported with SQLite's reason (what names the step).
   bool done(sqlite3_stmt* s, const char* what);
   Found find(sqlite3_stmt* s, const char* what);
   Found findOriginal(const OriginalRef& ref, Original& o);
-  bool settle(const Original& o, const char* statusUpdate, const char* cardUpdate, int amountBinds);
+  // Settles an original: mark takes the settled time and the id, move the amount (amountBinds
+  // times) and the card number.
+  bool settle(const Original& o, Statement mark, Statement move, int amountBinds);
+  // An advice or a reversal: finds the original (25 when there is none) and lets rule decide the
+  // code and settle it.
+  using SettleRule = bool (*)(Ledger&, const Original&, std::string& code);
+  void settleOriginal(const OriginalRef& ref, SettleRule rule, std::function<void(std::string)> done);
   std::string nextRrn();
   // PIN bookkeeping, given the card's failures so far: refusal is "" when the PIN may be used, else
   // the refusal code. False when the ledger failed.
@@ -124,10 +136,11 @@ class Ledger {
 
   sqlite3* db_ = nullptr;
   sqlite3* checkpointDb_ = nullptr;
-  std::map<const char*, sqlite3_stmt*> statements_;
+  std::array<sqlite3_stmt*, kStatementCount> statements_{};
+  std::array<sqlite3_stmt*, static_cast<std::size_t>(Control::Count)> controls_{};
   std::mutex mutex_;
   std::condition_variable wake_, checkpointWake_;
-  std::deque<Job*> queue_;
+  std::deque<Job> queue_;
   bool stopping_ = false;
   std::thread writer_, checkpointer_;
   std::uint64_t rrnCounter_ = 0;

@@ -17,7 +17,7 @@ control_line sdk/frontends/headless/screen_pattern.cpp sdk/frontends/headless/de
 bmp          sdk/desktop/display/bmp.cpp tests/fuzz/fuzz_bmp.cpp --
 gif          sdk/desktop/display/gif_decode.cpp tests/fuzz/fuzz_gif.cpp -- -lgif
 tms_wire     sdk/desktop/tms/tms_wire.cpp tests/fuzz/fuzz_tms_wire.cpp --
-acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text_encode.cpp sim/acquirer/keys.cpp sim/acquirer/ledger.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sim/acquirer/worker_pool.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/core/atomic_file.cpp sdk/desktop/core/private_files.cpp tests/fuzz/faults_shim.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
+acquirer     sim/acquirer/config.cpp sim/acquirer/faults.cpp sim/acquirer/host.cpp sim/acquirer/host_text_encode.cpp sim/acquirer/keys.cpp sim/acquirer/ledger*.cpp sim/acquirer/log.cpp sim/acquirer/services.cpp sim/acquirer/tagged.cpp sim/acquirer/worker_pool.cpp sdk/desktop/ini/ini_file.cpp sdk/desktop/core/io_counts.cpp sdk/desktop/ped/crypto.cpp sdk/desktop/tms/tms_wire.cpp src/security/default_keys.cpp src/security/builtin_keys.cpp tests/fuzz/acquirer_shim.cpp src/iso8583/*.cpp src/host/tagged_elements.cpp src/core/text_field.cpp tests/fuzz/trace_shim.cpp tests/fuzz/fuzz_acquirer.cpp -- -lsqlite3 -lcrypto -lpthread
 '
 
 if [[ ${1:-} == --list ]]; then
