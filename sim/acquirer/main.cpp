@@ -88,28 +88,54 @@ bool positiveNumber(const std::string& text, long max, long& value) {
   return value > 0 && value <= max;
 }
 
-int ledgerCommand(int argc, char** argv) {
-  std::string path;
-  bool rows = true;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
+// One option of a command line: its name and whether a value follows it.
+struct Option {
+  const char* name;
+  bool valued;
+};
+
+const Option kRunOptions[] = {
+    {"--config", true},          {"--listen", true},           {"--ledger", true},
+    {"--tms", true},             {"--admin", true},            {"--max-connections", true},
+    {"--idle-timeout-ms", true}, {"--frame-timeout-ms", true}, {"--write-timeout-ms", true},
+    {"--verbose", false},
+};
+const Option kLedgerOptions[] = {{"--ledger", true}, {"--summary", false}};
+const Option kCutoverOptions[] = {{"--ledger", true}};
+
+// A command's options from argv[first] on, in order, into opts (keyed by the name without its
+// dashes; a flag holds ""; the last of a repeated option wins). Answers -1 to carry on, else the
+// exit code: 0 after --help (the usage printed), 2 after a mistake. `command` prefixes the
+// mistakes of a subcommand ("ledger: ").
+template <size_t N>
+int parseOptions(int argc, char** argv, int first, const Option (&table)[N], const char* usage,
+                 const std::string& command, std::map<std::string, std::string>& opts) {
+  for (int i = first; i < argc; ++i) {
+    const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kLedgerUsage, stdout);
+      std::fputs(usage, stdout);
       return 0;
     }
-    if (a == "--ledger") {
-      if (i + 1 >= argc) return refuse("ledger: --ledger needs a value");
-      path = argv[++i];
-    } else if (a == "--summary") {
-      rows = false;
-    } else {
-      return refuse("ledger: unknown option '" + a + "'");
+    const Option* option = std::find_if(std::begin(table), std::end(table), [&a](const Option& o) { return a == o.name; });
+    if (option == std::end(table)) return refuse(command + "unknown option '" + a + "'");
+    std::string value;
+    if (option->valued) {
+      if (i + 1 >= argc) return refuse(command + a + " needs a value");
+      value = argv[++i];
     }
+    opts[a.substr(2)] = value;
   }
+  return -1;
+}
+
+int ledgerCommand(int argc, char** argv) {
+  std::map<std::string, std::string> opts;
+  if (int code = parseOptions(argc, argv, 2, kLedgerOptions, kLedgerUsage, "ledger: ", opts); code >= 0) return code;
+  const std::string path = opts["ledger"];
   if (path.empty()) return refuse("ledger: --ledger FILE is required");
   std::string text;
   bool consistent = false;
-  if (!reportLedger(path, rows, text, consistent)) {
+  if (!reportLedger(path, !opts.count("summary"), text, consistent)) {
     std::fputs(text.c_str(), stderr);
     return 2;
   }
@@ -118,20 +144,9 @@ int ledgerCommand(int argc, char** argv) {
 }
 
 int cutoverCommand(int argc, char** argv) {
-  std::string path;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kCutoverUsage, stdout);
-      return 0;
-    }
-    if (a == "--ledger") {
-      if (i + 1 >= argc) return refuse("cutover: --ledger needs a value");
-      path = argv[++i];
-    } else {
-      return refuse("cutover: unknown option '" + a + "'");
-    }
-  }
+  std::map<std::string, std::string> opts;
+  if (int code = parseOptions(argc, argv, 2, kCutoverOptions, kCutoverUsage, "cutover: ", opts); code >= 0) return code;
+  const std::string path = opts["ledger"];
   if (path.empty()) return refuse("cutover: --ledger FILE is required");
   long released = 0;
   std::string error;
@@ -154,25 +169,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "cutover")) return cutoverCommand(argc, argv);
 
   std::map<std::string, std::string> opts;
-  bool verbose = false;
-  static const char* const kValued[] = {"--config", "--listen", "--ledger", "--tms", "--admin",
-                                        "--max-connections", "--idle-timeout-ms", "--frame-timeout-ms",
-                                        "--write-timeout-ms"};
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--verbose") {
-      verbose = true;
-    } else if (std::find(std::begin(kValued), std::end(kValued), a) != std::end(kValued)) {
-      if (i + 1 >= argc) return refuse(a + " needs a value");
-      opts[a.substr(2)] = argv[++i];
-    } else {
-      return refuse("unknown option '" + a + "'");
-    }
-  }
+  if (int code = parseOptions(argc, argv, 1, kRunOptions, kUsage, "", opts); code >= 0) return code;
+  const bool verbose = opts.count("verbose") > 0;
   ServerLimits limits;
   // Without a cap of its own the host keeps room below the open-file limit, so that the cap, not a
   // failing accept, decides which connection goes.

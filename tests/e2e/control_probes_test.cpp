@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +185,20 @@ TEST(TerminalRoot, ASecondTerminalOnTheSameRootIsRefused) {
       << second.err;
   EXPECT_EQ(lineCount(second.err), 1u) << second.err;
   EXPECT_TRUE(contains(first.command("screen", 500), "\"ok\":true")) << "the first keeps its socket";
+}
+
+// Probe: every start, headless too, loaded SDL2 and the fifty-odd libraries behind it, a good part
+// of the start-up's CPU; the window's module is for a terminal that asks for the window.
+TEST(TerminalRoot, AHeadlessTerminalLoadsNoWindowLibraries) {
+  paytest::TerminalProcess terminal(PAYTERM_BINARY);
+  terminal.start(20);
+  ASSERT_TRUE(contains(terminal.command("wait G3QMR 20000"), "\"ok\":true"));
+  std::ifstream maps("/proc/" + std::to_string(terminalPid(terminal)) + "/maps");
+  std::stringstream mapped;
+  mapped << maps.rdbuf();
+  ASSERT_TRUE(contains(mapped.str(), "libtermsdk.so")) << "the maps of the terminal were read";
+  EXPECT_FALSE(contains(mapped.str(), "libSDL2"));
+  EXPECT_FALSE(contains(mapped.str(), "libtermsdk-window"));
 }
 
 // Probe: the root, the control socket, the trace, the database and every other file followed the

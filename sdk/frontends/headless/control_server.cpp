@@ -32,9 +32,7 @@
 #include "display/text.h"
 #include "headless/control.h"
 #include "input/events.h"
-#ifdef TERMSDK_HAVE_SDL2
-#include "window/window.h"
-#endif
+#include "loader/window_loader.h"
 
 namespace termsdk::control {
 namespace {
@@ -341,35 +339,33 @@ bool sendCommand(const std::string& socketPath, const std::string& line, std::st
 
 namespace termsdk {
 
-// The control socket always runs, so scripts can drive a terminal shown in a window too.
+// The control socket always runs, so scripts can drive a terminal shown in a window too. The window
+// module is loaded only here, when the window is asked for.
 void startFrontEnds() {
   const std::string path = options().root + "/control.sock";
   if (!control::startServer(path)) postDeviceEvent("frontend", "\"error\":\"cannot open the control socket\"");
-#ifdef TERMSDK_HAVE_SDL2
-  if (options().window && !window::start())
+  if (!options().window) return;
+  std::string why;
+  const window::Entry* module = window::load(&why);
+  if (!module)
+    postDeviceEvent("frontend", "\"error\":\"no window could be opened; running headless\",\"detail\":\"" +
+                                    jsonEscape(why) + "\"");
+  else if (!module->start())
     postDeviceEvent("frontend", "\"error\":\"no window could be opened; running headless\"");
-#endif
 }
 
 void stopFrontEnds() {
-#ifdef TERMSDK_HAVE_SDL2
-  window::stop();
-#endif
+  if (const window::Entry* module = window::loaded()) module->stop();
   control::stopServer();
 }
 
 bool waitForPowerOn() {
-#ifdef TERMSDK_HAVE_SDL2
-  return options().window && window::waitForPowerButton();
-#else
-  return false;
-#endif
+  const window::Entry* module = window::loaded();
+  return options().window && module && module->waitForPowerButton();
 }
 
 void cancelPowerOnWait() {
-#ifdef TERMSDK_HAVE_SDL2
-  window::cancelPowerWait();
-#endif
+  if (const window::Entry* module = window::loaded()) module->cancelPowerWait();
 }
 
 }  // namespace termsdk
