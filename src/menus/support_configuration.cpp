@@ -14,7 +14,6 @@
 #include "menus/support_menu.h"
 #include "print/reports.h"
 #include "security/pinpad.h"
-#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "trace/trace.h"
 #include "transaction/driver.h"

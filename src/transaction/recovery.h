@@ -14,6 +14,10 @@ int checkLastTransactionStatus(int doSend);
 // purchase, bill, voucher or top-up of this month; a row of an earlier month that never left is
 // deleted on the way and gives 0.
 int checkLastTransactionStatusLight();
+// What the last stored row says of the host: no row, a follow-up (advice or reversal) still owed,
+// nothing owed, or the row cannot be read. The record in work is kept as it was.
+enum class LastRowStanding { None, Owes, Settled, Unreadable };
+LastRowStanding lastRowStanding();
 // Before every row is deleted (the factory reset, the manager's clear records): a row that still
 // owes the host an advice or a reversal is settled first, with sending. True when no row owes
 // anything any more; false while one does or the rows cannot be read (the money would be lost with

@@ -9,26 +9,32 @@
 #include "trace/trace.h"
 #include "transaction/recovery.h"
 
+LastRowStanding lastRowStanding() {
+  const TransactionRecord kept = currentTransaction;
+  LastRowStanding standing = LastRowStanding::None;
+  const int count = getTransactionCount();
+  if (count < 0) standing = LastRowStanding::Unreadable;
+  else if (count > 0 && getLastTransaction() != SDK_DB_OK) standing = LastRowStanding::Unreadable;
+  else if (count > 0)
+    standing = transactionMayStillSend(currentTransaction.Status) ? LastRowStanding::Owes : LastRowStanding::Settled;
+  currentTransaction = kept;
+  return standing;
+}
+
 bool settleBeforeDeletingRows(const char* who) {
   if (setting.IncompleteTransaction != 0) {
     const int recovery = checkLastTransactionStatus(1);
     TRACE("%s: recovery with sending [%d]", who, recovery);
   }
   if (setting.IncompleteTransaction != 0) return false;
-  const int count = getTransactionCount();
-  if (count < 0) return false;
-  if (count == 0) return true;
-  if (getLastTransaction() != SDK_DB_OK) return false;
   // The mark may be clear while the row still owes (a write of the mark that was lost): the row
   // is what counts.
-  const bool owed = transactionMayStillSend(currentTransaction.Status);
-  if (owed) {
+  LastRowStanding last = lastRowStanding();
+  if (last == LastRowStanding::Owes) {
     const int recovery = checkLastTransactionStatus(1);
-    TRACE("%s: row[%d] status[%d] still owed; recovery with sending [%d]", who, currentTransaction.ID,
-          currentTransaction.Status, recovery);
-    if (getLastTransaction() != SDK_DB_OK) return false;
+    TRACE("%s: the last row was still owed; recovery with sending [%d]", who, recovery);
+    last = lastRowStanding();
   }
-  const bool stillOwed = transactionMayStillSend(currentTransaction.Status);
   std::memset(&currentTransaction, 0, sizeof currentTransaction);
-  return !stillOwed;
+  return last == LastRowStanding::None || last == LastRowStanding::Settled;
 }

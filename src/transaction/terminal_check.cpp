@@ -13,7 +13,6 @@
 #include "core/ui_message_ids.h"
 #include "print/print.h"
 #include "security/pinpad.h"
-#include "storage/card_at_rest.h"
 #include "storage/database.h"
 #include "trace/trace.h"
 #include "transaction/recovery.h"
@@ -110,23 +109,13 @@ const AdmittingResult kAdmitting[] = {
 // first.
 constexpr int kFirstHostBusyCode = 80;
 
-// True while the last row still owes the host an advice or a reversal. The record in work (the
-// card just swiped) is kept as it was.
-bool lastRowStillOwes() {
-  const TransactionRecord kept = currentTransaction;
-  const bool owes = getTransactionCount() > 0 && getLastTransaction() == SDK_DB_OK &&
-                    transactionMayStillSend(currentTransaction.Status);
-  currentTransaction = kept;
-  return owes;
-}
-
 bool nothingOwed(Run&) {
   int r = checkLastTransactionStatus(1);
   // A host that put the follow-up off ("busy", "try later") leaves the row due. The next customer's
   // row would become the last one and recovery, which looks at the last row only, would never send
   // the owed message: the hold would stay at the host with nothing on the terminal to settle it.
   // So a row still due keeps the customer menu shut, whatever the host answered.
-  if (lastRowStillOwes()) {
+  if (lastRowStanding() == LastRowStanding::Owes) {
     TRACE("isPOSstateOK: recovery[%d] left the last row due", r);
     return false;
   }
